@@ -1,0 +1,12 @@
+#include "app/ProgramStartup.h"
+
+#include "candidates/StrToInt32GAVUnit.h"
+#include "candidates/StrToInt32NEBUnit.h"
+#include "candidates/StrToInt32RTLUnit.h"
+
+void InitialiseModules() {
+  InitStrToInt32RTLUnit();
+  InitStrToInt32GAVUnit();
+  InitStrToInt32NEBUnit();
+  InitStrToInt32NEBUnit2();
+}

@@ -1,0 +1,23 @@
+#include "candidates/StrToInt32GAVUnit.h"
+
+#include "candidates/StrToInt32RTLUnit.h"
+#include "registry/FunctionRegistry.h"
+
+unsigned char UpperCaseTable[256];
+
+void BuildUpperCaseTable() {
+  for (int c = 0; c < 256; ++c) {
+    UpperCaseTable[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+}
+
+void RaiseInvalidInteger_GAV(const char* chars, std::size_t length) {
+  RaiseInvalidInteger(chars, length);
+}
+
+void InitStrToInt32GAVUnit() {
+  BuildUpperCaseTable();
+  S32_REGISTER_COPIES(StrToInt32_GAV_Pas_24);
+  S32_REGISTER_COPIES(StrToInt32_GAV_Pas_25);
+  S32_REGISTER_COPIES(StrToInt32_GAV_Pas_26);
+}

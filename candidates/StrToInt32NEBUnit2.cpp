@@ -1,0 +1,13 @@
+#include "candidates/StrToInt32NEBUnit.h"
+
+#include "candidates/StrToInt32RTLUnit.h"
+#include "registry/FunctionRegistry.h"
+
+void RaiseInvalidInteger_NEB(const char* chars, std::size_t length) {
+  RaiseInvalidInteger(chars, length);
+}
+
+void InitStrToInt32NEBUnit2() {
+  S32_REGISTER_COPIES(StrToInt32_NEB_PAS_6);
+  S32_REGISTER_COPIES(StrToInt32_NEB_PAS_7);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "candidates/AnsiString.h"
+#include "candidates/SysUtils.h"
+
+// A candidate implementation of StrToInt32.
+//
+// Calling shape, fixed so that hand-written x86-64 assembler can implement it (System V ABI):
+//   rdi = chars:  the first character of the text, or nullptr for the empty text without storage;
+//                 a NUL always follows the last character.
+//   rsi = length: the number of characters, NULs included.
+//   eax = the converted value.
+// A candidate reads the characters one by one up to the first NUL and never beyond it; it does not
+// use `length` to scan, only to quote the whole text when it rejects it. It rejects every text that
+// is not a valid number by throwing EConvertError with InvalidIntegerMessage for the whole text
+// (RaiseInvalidInteger). It never writes into the text, keeps no state and allocates nothing.
+extern "C" {
+typedef int32_t (*TStrToInt32Function)(const char* chars, std::size_t length);
+}
+
+inline int32_t CallCandidate(TStrToInt32Function func, const AnsiString& text) {
+  return func(text.data(), text.length());
+}
+
+// The template of every rejection message; %s stands for the complete text.
+inline constexpr std::string_view InvalidIntegerMessage = "'%s' is not a valid integer value";
+
+// InvalidIntegerMessage with the complete text, NULs and all that follows them included.
+std::string FormatInvalidIntegerMessage(const char* chars, std::size_t length);
+
+// Throws EConvertError with the message for the complete text.
+[[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t length);
+
+// The reference conversion, registered as "StrToInt32_RTL_Pas_1_a" and used as the oracle.
+// Returns the value of a valid text, throws EConvertError for every other text.
+extern "C" int32_t ReferenceStrToInt32(const char* chars, std::size_t length);
+
+// The same conversion without an exception: true with `value` set for a valid text, false otherwise.
+bool TryReferenceStrToInt32(const char* chars, std::size_t length, int32_t& value);
+
+inline int32_t ReferenceStrToInt32(const AnsiString& text) {
+  return ReferenceStrToInt32(text.data(), text.length());
+}
+inline bool TryReferenceStrToInt32(const AnsiString& text, int32_t& value) {
+  return TryReferenceStrToInt32(text.data(), text.length(), value);
+}
+
+// Module start-up: registers the reference candidate.
+void InitStrToInt32RTLUnit();
