@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "registry/EngineForm.h"
+
+// The eleven single-line edits of the main window (ResultEdit included).
+enum class TFormEdit {
+  SpreadBench1,
+  SpreadBench2,
+  FunctionName,
+  MaxSpreadBenchPercentage,
+  AlignSpreadBench1,
+  AlignSpreadBench2,
+  AlignMaxSpreadBenchPercentage,
+  AlignFunctionName1,
+  AlignFunctionName2,
+  AlignCheck,
+  Result,
+};
+
+// Background colours the analysis gives to MaxSpreadBenchPercentageEdit and AlignCheckEdit.
+enum class TEditColour { InfoBackground, Green, Yellow, Red };
+
+// The command buttons whose captions read "Running" while their command runs.
+enum class TFormButton { Validate, ValidateAll, Benchmark, BenchmarkAll, BenchTest };
+
+// What the window's commands read and write of the window. The Qt window implements it; the tests
+// and other front ends provide their own. The report's lines and the selection live in the
+// Qt-free controller; the view only shows them.
+class TMainFormView : public TEngineForm {
+ public:
+  // Shows the report's current lines (the report changed).
+  virtual void ShowReport(const std::vector<std::string>& lines) = 0;
+  // Puts the report's caret at the start and scrolls its first line to the top.
+  virtual void ScrollReportToTop() = 0;
+
+  virtual void SetEditText(TFormEdit edit, const std::string& text) = 0;
+  virtual std::string EditText(TFormEdit edit) const = 0;
+  virtual void SetEditColour(TFormEdit edit, TEditColour colour) = 0;
+
+  virtual void SetButtonCaption(TFormButton button, const std::string& caption) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+
+  virtual void SetFasterValidationChecked(bool checked) = 0;
+  virtual void SetShowErrorDialogChecked(bool checked) = 0;
+
+  // Paints the window now, processing no user input.
+  virtual void Repaint() = 0;
+  // The platform's standard error box for an exception that escaped a command.
+  virtual void ShowErrorBox(const std::string& message) = 0;
+
+  // Posts the command-line message to the window itself; it is handled once the event loop runs.
+  virtual void PostCommandLineMessage() = 0;
+  // Before an unattended run: show the window, disable it, process pending events so that it is
+  // painted, enable it again.
+  virtual void PrepareForUnattendedRun() = 0;
+  // Ends the program at once with `exitCode`, without running the close handler.
+  virtual void EndProgram(int exitCode) = 0;
+};
