@@ -22,3 +22,8 @@
     RegisterFunction(#stem "_c", stem##_c);       \
     RegisterFunction(#stem "_d", stem##_d);       \
   } while (0)
+
+// One placement copy in C++: a routine of its own, never inlined, whose entry lies `residue`
+// bytes past a 16-byte boundary (16-byte alignment, then `residue` one-byte NOPs that never run).
+#define S32_PLACED(residue) \
+  [[gnu::noinline, gnu::aligned(16), gnu::patchable_function_entry(residue, residue)]]

@@ -9,5 +9,7 @@ void RaiseInvalidInteger_NEB(const char* chars, std::size_t length) {
 
 void InitStrToInt32NEBUnit2() {
   S32_REGISTER_COPIES(StrToInt32_NEB_PAS_6);
+  S32_REGISTER_COPIES(StrToInt32_NEB_IA32_6);
   S32_REGISTER_COPIES(StrToInt32_NEB_PAS_7);
+  S32_REGISTER_COPIES(StrToInt32_NEB_IA32_7);
 }

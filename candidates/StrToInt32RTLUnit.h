@@ -33,8 +33,9 @@ inline constexpr std::string_view InvalidIntegerMessage = "'%s' is not a valid i
 // InvalidIntegerMessage with the complete text, NULs and all that follows them included.
 std::string FormatInvalidIntegerMessage(const char* chars, std::size_t length);
 
-// Throws EConvertError with the message for the complete text.
-[[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t length);
+// Throws EConvertError with the message for the complete text. C linkage, so that assembler
+// candidates can call it by name.
+extern "C" [[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t length);
 
 // The reference conversion, registered as "StrToInt32_RTL_Pas_1_a" and used as the oracle.
 // Returns the value of a valid text, throws EConvertError for every other text.
