@@ -4,6 +4,7 @@
 // pointer steps, the width of the end test and the sign-counter instructions are left to the
 // compiler.
 
+#include "candidates/CandidateCopies.h"
 #include "candidates/StrToInt32GAVUnit.h"
 
 namespace {
@@ -122,7 +123,7 @@ template <TCompactShape kShape>
 
 // One placement copy: aligned to 16 bytes, then `residue` bytes of NOPs before its entry.
 #define S32_COMPACT_COPY(name, residue, shape)                                                  \
-  extern "C" __attribute__((noinline, aligned(16), patchable_function_entry(residue, residue))) \
+  extern "C" S32_PLACED(residue) \
   int32_t                                                                                       \
   name(const char* chars, std::size_t length) {                                                 \
     return CompactScan<shape>(chars, length);                                                   \
