@@ -6,6 +6,7 @@
 
 #include "app/ProgramStartup.h"
 #include "cli/CliCommands.h"
+#include "cli/CliSysinfoCommand.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct CliCommand {
 const CliCommand kCommands[] = {
     {"list", "list", CliList},
     {"convert", "convert [--candidate NAME]... [TEXT]...", CliConvert},
+    {"sysinfo", "sysinfo", CliSysinfo},
 };
 
 int Usage() {
