@@ -6,16 +6,16 @@
 
 namespace {
 
-struct Run {
+struct CliRun {
   int exitCode;
   std::string out;
 };
 
 // Runs the command-line program with `arguments` (a shell fragment), capturing standard output.
-Run RunCli(const std::string& arguments) {
+CliRun RunCli(const std::string& arguments) {
   const std::string command = std::string(STRTOINT32_CLI) + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
-  Run run{-1, {}};
+  CliRun run{-1, {}};
   if (pipe == nullptr) return run;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
@@ -25,7 +25,7 @@ Run RunCli(const std::string& arguments) {
 }
 
 TEST(CliProgram, ListsTheSortedRegistryWithPlacementDigits) {
-  const Run run = RunCli("list");
+  const CliRun run = RunCli("list");
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("StrToInt32_GAV_Pas_24_a\t4\nStrToInt32_GAV_Pas_24_b\t8\n", 0), 0u)
       << run.out;
@@ -33,7 +33,7 @@ TEST(CliProgram, ListsTheSortedRegistryWithPlacementDigits) {
 }
 
 TEST(CliProgram, ConvertsEscapedTextsWithTheNamedCandidates) {
-  const Run run = RunCli(
+  const CliRun run = RunCli(
       "convert --candidate StrToInt32_RTL_Pas_1_a --candidate StrToInt32_GAV_Pas_25_c "
       "'\\0\\x30' ' -$1E'");
   ASSERT_EQ(run.exitCode, 0);
@@ -45,7 +45,7 @@ TEST(CliProgram, ConvertsEscapedTextsWithTheNamedCandidates) {
 }
 
 TEST(CliProgram, ReadsTextsFromStandardInputWhenNoneIsGiven) {
-  const Run run = RunCli("convert --candidate StrToInt32_RTL_Pas_1_a <<'EOF'\n12\nx\nEOF\n");
+  const CliRun run = RunCli("convert --candidate StrToInt32_RTL_Pas_1_a <<'EOF'\n12\nx\nEOF\n");
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out,
             "StrToInt32_RTL_Pas_1_a\t12\t12\n"
