@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "registry/EngineForm.h"
@@ -25,6 +26,28 @@ enum class TEditColour { InfoBackground, Green, Yellow, Red };
 
 // The command buttons whose captions read "Running" while their command runs.
 enum class TFormButton { Validate, ValidateAll, Benchmark, BenchmarkAll, BenchTest };
+
+inline constexpr std::string_view RunningCaption = "Running";
+
+// The caption a command button shows while its command is not running.
+inline std::string_view DesignedButtonCaption(TFormButton button) {
+  switch (button) {
+    case TFormButton::Validate:
+      return "Validate";
+    case TFormButton::ValidateAll:
+      return "Validate All";
+    case TFormButton::Benchmark:
+      return "Benchmark";
+    case TFormButton::BenchmarkAll:
+      return "Benchmark All";
+    case TFormButton::BenchTest:
+      return "Bench Test";
+  }
+  return {};
+}
+
+// The window's caption until start-up has composed the full one.
+inline constexpr std::string_view DesignedCaption = "Norvik for Quilvar Version 1.0.7";
 
 // What the window's commands read and write of the window. The Qt window implements it; the tests
 // and other front ends provide their own. The report's lines and the selection live in the

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The header lines of the two run logs: date, time, executable, version, compiler settings.
+inline constexpr char ValidationLogHeader[] =
+    "[%s %s] Running \"%s\" validation version %s with compiler settings: \"%s\".";
+inline constexpr char BenchmarkLogHeader[] =
+    "[%s %s] Running \"%s\" benchmark version %s with compiler settings: \"%s\".";
+// The system line: operating system, processor, processor features.
+inline constexpr char RunLogSystemLineFormat[] = "OS: \"%s\". CPU :\"%s / %s\".";
+
+// The names of the run logs and the proposed results file, without directory: "StrToInt32", the
+// program version and the processor target.
+inline constexpr char ValidationLogNameFormat[] = "%s_%s_Validation_%s.txt";
+inline constexpr char BenchmarkLogNameFormat[] = "%s_%s_Benchmark_%s.txt";
+inline constexpr char ResultsFileNameFormat[] = "%s_%s_Results_%s.txt";
+std::string RunFileName(const char* nameFormat);
+
+// The current date in the user's short date format and the current time in the user's long time
+// format (LC_TIME of the user's locale); each reads the clock itself.
+std::string ShortDateText();
+std::string LongTimeText();
+
+// The running executable's file name without its directory.
+std::string ExecutableFileName();
+
+std::string RunLogHeaderLine(const char* headerFormat);
+std::string RunLogSystemLine();
+
+// Splits `text` into lines ending at CR, LF or CR LF; a last line without a break is a line too,
+// and a break at the very end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Every line followed by CR LF.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+bool FileExists(const std::string& fileName);
+// The whole content of a file; 0 or the errno of the failure.
+int ReadFileContent(const std::string& fileName, std::string& content);
+// Replaces the whole content of a file. The new content goes to a temporary file in the same
+// directory, is flushed to disk and renamed over the file, so that the file holds either its old
+// or its new content whatever happens meanwhile. An existing file keeps its permissions and one
+// without any write permission is refused (EACCES); a new file gets `newFileMode` less the umask.
+// 0 or the errno of the failure.
+int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode);
+
+// Appends one block to the log `fileName`: its lines read into `runLogLines`, the header line made
+// from `headerFormat`, the system line, every report line and an empty line, all written back.
+// "Cannot open file "%s". %s" when an existing log cannot be read, "Cannot create file "%s". %s"
+// when it cannot be written; the file is then unchanged.
+void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
+                  const char* headerFormat, const std::vector<std::string>& reportLines);
+
+// Writes the report's lines to `fileName` as plain text, replacing its content; "Cannot create
+// file "%s". %s" on failure.
+void SaveReportLines(const std::string& fileName, const std::vector<std::string>& reportLines);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MainFormView.h"
+#include "registry/FunctionRegistry.h"
+
+// The report: its lines, which are both what the window shows and the data that the analysis
+// re-reads as text, and the window that shows them and the analysis fields.
+class TReport {
+ public:
+  TReport(TMainFormView& view, char decimalSeparator)
+      : View(view), DecimalSeparator(decimalSeparator) {}
+
+  std::vector<std::string> Lines;
+  TMainFormView& View;
+  // The user's decimal separator, used to read and write numbers.
+  char DecimalSeparator;
+
+  int Count() const { return static_cast<int>(Lines.size()); }
+  void Add(std::string line) { Lines.push_back(std::move(line)); }
+  void Clear() { Lines.clear(); }
+  // Hands the current lines to the window.
+  void Show() { View.ShowReport(Lines); }
+  // Shows the current lines and paints the window now.
+  void Repaint();
+};
+
+// The 1-based position of the first `c` in `s`; 0 when `s` is empty or holds no `c`.
+int CharPos(char c, std::string_view s);
+
+// Fields of a report line.
+// The text before the first TAB; empty when the line holds no TAB.
+std::string LineName(std::string_view line);
+// The name without its last two characters (the placement suffix "_a" to "_d").
+std::string LineBase(std::string_view line);
+// The one character after the first TAB (the first character when there is no TAB).
+std::string PlacementField(std::string_view line);
+// The first five characters after the last TAB.
+std::string TotalText(std::string_view line);
+// The total text as a number; 0 when it is not one.
+double LineValue(std::string_view line, char decimalSeparator);
+
+// The text-to-float conversion: blanks around the number, an optional sign, digits with at most one
+// `decimalSeparator`, an optional exponent. False when the text is not such a number.
+bool TryTextToFloat(std::string_view text, char decimalSeparator, double& value);
+// The same, raising EConvertError "'%s' is not a valid floating point value" for a non-number.
+double TextToFloat(std::string_view text, char decimalSeparator);
+
+// 100 * |x - y| / ((x + y) / 2); no value when x + y is 0, where the relative spread is undefined.
+std::optional<double> Spread(double x, double y);
+
+// `value` in fixed-point notation with one decimal, as a precision-9 formatter writes it: rounded
+// to 9 significant digits first, then to one decimal with halves away from zero.
+std::string FormatPercentage(double value, char decimalSeparator);
+
+// Bubble-sorts the lines ascending by the whole text after their last TAB, keeping the order of
+// equal totals. A text that is not a number raises EConvertError; the exchanges made so far stay.
+void SortReportByTotal(TReport& report);
+// The largest spread between two lines of the same name, into the four spread fields.
+void ComputeSpread(TReport& report);
+// The largest spread between lines of placement copies of one candidate, into the five alignment
+// fields.
+void ComputeAlignSpread(TReport& report);
+// Keeps the first line of each name and deletes every later one.
+void RemoveDuplicateLines(TReport& report);
+
+void CleanButtonClick(TReport& report);
+// Appends the placement digit of every entry, then checks that no two copies of one candidate share
+// one.
+void AlignCheckButtonClick(TReport& report, TFunctionSelection& selection);

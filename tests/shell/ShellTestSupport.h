@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "registry/FunctionRegistry.h"
+
+// A fresh directory that is the current directory for the lifetime of the object.
+class TTemporaryDirectory {
+ public:
+  TTemporaryDirectory() {
+    char pattern[] = "/tmp/s32_shell_XXXXXX";
+    path_ = mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TTemporaryDirectory() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TTemporaryDirectory(const TTemporaryDirectory&) = delete;
+  TTemporaryDirectory& operator=(const TTemporaryDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The names of the files the directory holds, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+inline std::string FileContent(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& fileName, const std::string& content) {
+  std::ofstream(fileName, std::ios::binary) << content;
+}
+
+// Permission checks do not hold back the superuser.
+inline bool RunningAsSuperuser() {
+  return geteuid() == 0;
+}
+
+// Replaces the registry and the current candidate for its lifetime.
+class TRegistryScope {
+ public:
+  TRegistryScope() : saved_(RegisteredFunctions), savedCurrent_(StrToInt32Function) {
+    RegisteredFunctions.clear();
+  }
+  ~TRegistryScope() {
+    RegisteredFunctions = saved_;
+    StrToInt32Function = savedCurrent_;
+  }
+  TRegistryScope(const TRegistryScope&) = delete;
+  TRegistryScope& operator=(const TRegistryScope&) = delete;
+
+ private:
+  std::vector<TFunctionEntry> saved_;
+  TStrToInt32Function savedCurrent_;
+};
