@@ -1,5 +1,6 @@
 #include "benchmark/ReportAnalysis.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,6 +36,13 @@ bool IsDigit(char c) {
 
 bool IsPlacementCopy(const std::string& name) {
   return !name.empty() && kPlacementLetters.find(name.back()) != std::string_view::npos;
+}
+
+// A failure line carries "Failed" where the other lines carry their one-character placement.
+bool HoldsPlacement(std::string_view line) {
+  const std::size_t tab = line.find(kTab);
+  if (tab == std::string_view::npos || tab + 1 >= line.size()) return false;
+  return tab + 2 == line.size() || line[tab + 2] == kTab;
 }
 
 // Align Check groups the lines by the base when the line holds a "_", by the whole name otherwise.
@@ -282,12 +290,19 @@ void AlignCheckButtonClick(TReport& report, TFunctionSelection& selection) {
   }
   const std::vector<std::string>& lines = report.Lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!HoldsPlacement(lines[i])) continue;
     const std::string base = CheckBase(lines[i]);
     std::array<std::string, kPlacementSlots> slots{PlacementField(lines[i])};
+    std::array<std::string, kPlacementSlots> names{LineName(lines[i])};
     int filled = 1;
     for (std::size_t j = i + 1; j < lines.size() && filled < kPlacementSlots; ++j) {
-      if (CheckBase(lines[j]) == base)
-        slots[static_cast<std::size_t>(filled++)] = PlacementField(lines[j]);
+      if (!HoldsPlacement(lines[j]) || CheckBase(lines[j]) != base) continue;
+      // Another line of a copy already in the table is the same placement again, not a
+      // second copy at that placement.
+      const std::string name = LineName(lines[j]);
+      if (std::find(names.begin(), names.begin() + filled, name) != names.begin() + filled) continue;
+      names[static_cast<std::size_t>(filled)] = name;
+      slots[static_cast<std::size_t>(filled++)] = PlacementField(lines[j]);
     }
     for (int a = 0; a < kPlacementSlots; ++a) {
       for (int b = a + 1; b < kPlacementSlots; ++b) {

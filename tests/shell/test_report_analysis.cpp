@@ -308,18 +308,25 @@ TEST_F(AlignCheckTest, TwoCopiesSharingAPlacementShowTheBaseInRed) {
   EXPECT_EQ(report.Lines[0], "Earlier line");
 }
 
-TEST_F(AlignCheckTest, EachLineIsComparedWithTheNextThreeOfItsBase) {
+// After a benchmark the report holds the copies' lines in the order of their totals, and the
+// check appends one more line per copy: a copy met twice is one placement, not two copies
+// sharing it, and a failure line carries no placement.
+TEST_F(AlignCheckTest, RepeatedAndFailedLinesOfACopyAreNotSharedPlacements) {
   RegisteredFunctions.clear();
   Register("StrToInt32_GAV_Pas_24", {0x1000, 0x2004, 0x3008, 0x400C});
   selection.Fill();
-  report.Lines = {"StrToInt32_GAV_Pas_24_a\t0", "StrToInt32_GAV_Pas_24_b\t4",
-                  "StrToInt32_GAV_Pas_24_c\t8", "StrToInt32_GAV_Pas_24_d\tC"};
+  report.Lines = {"StrToInt32_GAV_Pas_24_b\t4\t1\t2\t3\t6", "StrToInt32_GAV_Pas_24_a\t0\t1\t2\t4\t7",
+                  "StrToInt32_GAV_Pas_24_c\tFailed\t9999\t9999\t9999\t9999",
+                  "StrToInt32_GAV_Pas_24_d\tFailed\t9999\t9999\t9999\t9999",
+                  "StrToInt32_GAV_Pas_24_b\t4\t1\t2\t3\t6"};
   AlignCheckButtonClick(report, selection);
-  // Every four consecutive lines of the base hold four different placements.
   EXPECT_EQ(view.Edit(TFormEdit::AlignCheck), "");
-  report.Lines = {"StrToInt32_GAV_Pas_24_a\t0"};
+  EXPECT_EQ(view.Colour(TFormEdit::AlignCheck), TEditColour::Green);
+
+  report.Lines = {"StrToInt32_GAV_Pas_24_c\t4\tPassed"};
   AlignCheckButtonClick(report, selection);
   EXPECT_EQ(view.Edit(TFormEdit::AlignCheck), "StrToInt32_GAV_Pas_24");
+  EXPECT_EQ(view.Colour(TFormEdit::AlignCheck), TEditColour::Red);
 }
 
 }  // namespace

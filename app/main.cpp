@@ -1,0 +1,60 @@
+// StrToInt32: the validation and benchmark window.
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/MainUnit.h"
+#include "app/ProgramStartup.h"
+
+namespace {
+
+bool EnvironmentHolds(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Picks the platform when the user has not: without a display the offscreen one, with a display
+// that one and offscreen after it, so that a display that cannot be opened still lets an
+// unattended run work. True when the program made the choice.
+bool ChoosePlatform() {
+  if (EnvironmentHolds("QT_QPA_PLATFORM")) return false;
+  if (EnvironmentHolds("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+  } else if (EnvironmentHolds("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  return true;
+}
+
+bool RunsUnattended(const std::vector<std::string>& arguments) {
+  return HasSwitch(arguments, 'B') || HasSwitch(arguments, 'V');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitialiseModules();
+  std::setlocale(LC_ALL, "");
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+
+  const bool platformChosen = ChoosePlatform();
+  QApplication application(argc, argv);
+  const bool headless = platformChosen && QGuiApplication::platformName() == "offscreen";
+  if (headless && !RunsUnattended(arguments)) {
+    std::fprintf(stderr,
+                 "StrToInt32 needs a display for interactive use; with -B (Benchmark All) or -V "
+                 "(Validate All) it runs unattended without one.\n");
+    return 2;
+  }
+
+  TMainForm mainForm(std::move(arguments),
+                     headless ? TMessageDisplay::StandardError : TMessageDisplay::Dialogs);
+  mainForm.show();
+  return application.exec();
+}

@@ -1,0 +1,886 @@
+// Drives the real main window by its control names over a small registry made for the test.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MainFormController.h"
+#include "app/MainUnit.h"
+#include "app/ProgramStartup.h"
+#include "app/RunLog.h"
+#include "candidates/StrToInt32GAVUnit.h"
+#include "registry/FunctionRegistry.h"
+
+// Candidates that exist only in this test: one rejects every text, one faults on a null read.
+extern "C" int32_t Test_RejectEverything(const char* chars, std::size_t length) {
+  RaiseInvalidInteger(chars, length);
+}
+
+extern "C" __attribute__((no_sanitize("undefined"))) int32_t Test_ReadThroughNull(const char*,
+                                                                                  std::size_t) {
+  static const volatile int32_t* volatile nowhere = nullptr;
+  return *nowhere;
+}
+
+namespace {
+
+const char* const kReference = "StrToInt32_RTL_Pas_1_a";
+const char* const kRejecter = "StrToInt32_TST_Pas_2_a";
+const char* const kNullReader = "StrToInt32_TST_Pas_3_a";
+
+// Registered out of order; the window's creation sorts them into kSortedNames.
+const std::vector<TFunctionEntry> kTestRegistry = {
+    {kReference, ReferenceStrToInt32},
+    {kRejecter, Test_RejectEverything},
+    {kNullReader, Test_ReadThroughNull},
+    {"StrToInt32_GAV_Pas_24_a", StrToInt32_GAV_Pas_24_a},
+    {"StrToInt32_GAV_Pas_24_b", StrToInt32_GAV_Pas_24_b},
+    {"StrToInt32_GAV_Pas_24_c", StrToInt32_GAV_Pas_24_c},
+    {"StrToInt32_GAV_Pas_24_d", StrToInt32_GAV_Pas_24_d},
+};
+const QStringList kSortedNames = {
+    "StrToInt32_GAV_Pas_24_a",
+    "StrToInt32_GAV_Pas_24_b",
+    "StrToInt32_GAV_Pas_24_c",
+    "StrToInt32_GAV_Pas_24_d",
+    kReference,
+    kRejecter,
+    kNullReader,
+};
+
+// The stand-in sub-benchmarks give each candidate these figures, the first one raised by the
+// number of earlier passes, so that repeated runs differ.
+const std::map<std::string, double> kStandInFigures = {
+    {"StrToInt32_GAV_Pas_24_a", 100},
+    {"StrToInt32_GAV_Pas_24_b", 104},
+    {"StrToInt32_GAV_Pas_24_c", 98},
+    {"StrToInt32_GAV_Pas_24_d", 101},
+    {kReference, 300},
+};
+
+const char* const kEditNames[] = {
+    "SpreadBench1Edit",
+    "SpreadBench2Edit",
+    "FunctionNameEdit",
+    "MaxSpreadBenchPercentageEdit",
+    "AlignSpreadBench1Edit",
+    "AlignSpreadBench2Edit",
+    "AlignMaxSpreadBenchPercentageEdit",
+    "AlignFunctionName1Edit",
+    "AlignFunctionName2Edit",
+    "AlignCheckEdit",
+    "ResultEdit",
+};
+
+QString Digit(TStrToInt32Function func) {
+  return QString(QChar(PlacementDigit(func)));
+}
+
+QString DigitOf(const QString& name) {
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (QString::fromStdString(entry.Name) == name) return Digit(entry.Func);
+  }
+  return {};
+}
+
+// The report's last field as a number.
+double Total(const QString& line) {
+  return line.section('\t', -1).toDouble();
+}
+
+QString FileText(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// The lines of a file whose every line ends in CR LF.
+QStringList FileLines(const QString& fileName) {
+  QStringList lines = FileText(fileName).split("\r\n");
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// The blocks of a run log: each starts with its header line and ends with an empty line.
+QList<QStringList> LogBlocks(const QString& fileName) {
+  QList<QStringList> blocks;
+  QStringList block;
+  for (const QString& line : FileLines(fileName)) {
+    if (line.isEmpty()) {
+      blocks.append(block);
+      block.clear();
+    } else {
+      block.append(line);
+    }
+  }
+  return blocks;
+}
+
+QRegularExpression HeaderPattern(const QString& kind) {
+  return QRegularExpression("^\\[.+ .+\\] Running \"\\S+\" " + kind +
+                            " version \\d+\\.\\d+\\.\\d+ with compiler settings: \".*\"\\.$");
+}
+
+void WriteTextFile(const QString& fileName, const QByteArray& content) {
+  QFile file(fileName);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(content);
+}
+
+// Runs `inspect` on the next modal dialog once it shows.
+void OnNextModal(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect = std::move(inspect)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    QVERIFY(modal != nullptr);
+    inspect(modal);
+  });
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void startUp();
+  void columnLabelsSitOverTabStops();
+  void functionSelectionFollowsClicksAndCode();
+  void validateAddsLinesWithoutClearing();
+  void validateAllFasterValidation();
+  void validateAllEveryEntry();
+  void realValidationOfFaultyCandidates();
+  void realFasterValidateAll();
+  void realBenchmarkLine();
+  void benchmarkFailureLineClearsNextRun();
+  void benchmarkAllSortsAnalysesAndLogsOnce();
+  void benchTestThreeLinesPerCandidateNoLog();
+  void cleanRemovesRepeatedLines();
+  void alignCheckGreenForDistinctPlacements();
+  void alignCheckRedForSharedPlacement();
+  void clearKeepsAnalysisFields();
+  void saveThroughDialog();
+  void printToPdf();
+  void messageBoxShowsNuls();
+  void aboutBoxIsModalWithIcon();
+  void closeWritesSettings();
+  void closeFailureKeepsWindowOpen();
+  void commandLineClearAndBenchmark();
+  void commandLineBenchmarkWinsOverValidate();
+  void commandLineValidate();
+  void commandLineClearOnly();
+  void commandLineWithoutSwitch_data();
+  void commandLineWithoutSwitch();
+
+ private:
+  TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
+                        const std::vector<TFunctionEntry>& registry = kTestRegistry);
+  void UseStandInEngine();
+  template <typename T>
+  T* Find(const char* name) const {
+    T* child = form_->findChild<T*>(name);
+    if (child == nullptr) qFatal("no control named %s", name);
+    return child;
+  }
+  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+  void Select(const QString& name);
+  QString Edit(const char* name) const { return Find<QLineEdit>(name)->text(); }
+  QColor EditColour(const char* name) const {
+    return Find<QLineEdit>(name)->palette().color(QPalette::Base);
+  }
+  QStringList ReportLines() const;
+  QString Status() const { return Find<QStatusBar>("StatusBar1")->currentMessage(); }
+  QString ValidationLog() const {
+    return QString::fromStdString(form_->Controller().ValidationLogName());
+  }
+  QString BenchmarkLog() const {
+    return QString::fromStdString(form_->Controller().BenchmarkLogName());
+  }
+  QString SettingsFile() const { return configDir_ + "/Norvik.Ini"; }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString previousDir_;
+  QString configDir_;
+  std::unique_ptr<TMainForm> form_;
+  std::optional<int> exitCode_;
+  // Names the stand-in validation was asked about, in order.
+  QStringList validated_;
+  std::map<std::string, int> passes_;
+  // The report as shown whenever a stand-in benchmark of a candidate starts.
+  QList<QStringList> reportAtBenchmarkStart_;
+};
+
+void TestMainWindow::initTestCase() {
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  InitialiseModules();
+}
+
+void TestMainWindow::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  previousDir_ = QDir::currentPath();
+  QDir::setCurrent(dir_->path());
+  configDir_ = dir_->filePath("config");
+  qputenv("XDG_CONFIG_HOME", configDir_.toLocal8Bit());
+  exitCode_.reset();
+  validated_.clear();
+  passes_.clear();
+  reportAtBenchmarkStart_.clear();
+}
+
+void TestMainWindow::cleanup() {
+  form_.reset();
+  QDir::setCurrent(previousDir_);
+  dir_.reset();
+}
+
+TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
+                                      const std::vector<TFunctionEntry>& registry) {
+  RegisteredFunctions = registry;
+  StrToInt32Function = nullptr;
+  form_ = std::make_unique<TMainForm>(arguments);
+  form_->SetProgramEnd([this](int code) { exitCode_ = code; });
+  // The stand-ins must be in place before the event loop delivers the command-line message.
+  UseStandInEngine();
+  form_->show();
+  if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("the window does not show");
+  return *form_;
+}
+
+// Quick stand-ins for the validation driver and the sub-benchmarks. They still call the current
+// candidate, so the faulty candidates fail here as they do in the real engine.
+void TestMainWindow::UseStandInEngine() {
+  TEngineOperations& engine = form_->Controller().Engine();
+  engine.SetThreadPriority = [](TThreadPriority) { return true; };
+  engine.ValidateSelectedFunction = [this] {
+    validated_.append(
+        QString::fromStdString(form_->Controller().FunctionSelection().SelectedText()));
+    return StrToInt32Function("-123", 4) == -123;
+  };
+  const auto figure = [this](bool first) {
+    if (first) reportAtBenchmarkStart_.append(ReportLines());
+    // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
+    StrToInt32Function("7", 1);
+    const std::string name = form_->Controller().FunctionSelection().SelectedText();
+    return kStandInFigures.at(name) + (first ? passes_[name]++ : 0);
+  };
+  engine.SubBench1 = [figure] { return figure(true); };
+  engine.SubBench2 = [figure] { return figure(false); };
+  engine.SubBench3 = [figure] { return figure(false); };
+}
+
+void TestMainWindow::Select(const QString& name) {
+  for (QRadioButton* button :
+       Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QRadioButton*>()) {
+    if (button->text() == name) {
+      QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+      return;
+    }
+  }
+  qFatal("no radio button %s", qPrintable(name));
+}
+
+QStringList TestMainWindow::ReportLines() const {
+  const QString text = Find<QPlainTextEdit>("ReportRichEdit")->toPlainText();
+  return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+void TestMainWindow::startUp() {
+  CreateForm();
+  for (const char* name : kEditNames) QCOMPARE(Edit(name), QString());
+  QVERIFY(!Find<QLineEdit>("ResultEdit")->isVisible());
+  QVERIFY(ReportLines().isEmpty());
+  QVERIFY(!Find<QCheckBox>("FasterValidationCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("ShowErrorDialogCheckBox")->isChecked());
+
+  const QList<QRadioButton*> items =
+      Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QRadioButton*>();
+  QStringList captions;
+  for (const QRadioButton* item : items) captions.append(item->text());
+  QCOMPARE(captions, kSortedNames);
+  QVERIFY(items[0]->isChecked());
+  QVERIFY(StrToInt32Function == StrToInt32_GAV_Pas_24_a);
+
+  QVERIFY2(
+      QRegularExpression("^Norvik for Quilvar Version 1\\.0\\.7   \\(.+ with .+\\) \\(.+ : .+\\)$")
+          .match(form_->windowTitle())
+          .hasMatch(),
+      qPrintable(form_->windowTitle()));
+  QCOMPARE(Find<QPushButton>("ValidateAllButton")->text(), QString("Validate All"));
+  QCOMPARE(Find<QToolButton>("SaveAsSpeedButton")->toolTip(), QString("Save Results"));
+  QCOMPARE(Find<QToolButton>("PrintSpeedButton")->toolTip(), QString("Print Results"));
+  QCOMPARE(Find<QCheckBox>("FasterValidationCheckBox")->toolTip(),
+           QString("Faster validation, but not fast ;-)"));
+  QVERIFY(!QFile::exists(ValidationLog()) && !QFile::exists(BenchmarkLog()));
+}
+
+// Each field of a line with five TABs starts where the label of its column starts.
+void TestMainWindow::columnLabelsSitOverTabStops() {
+  CreateForm();
+  const QStringList fields = {"StrToInt32_GAV_IA32_33_a", "C", "12345", "23456", "34567", "70368"};
+  form_->Controller().Report().Lines = {fields.join('\t').toStdString()};
+  form_->Controller().Report().Show();
+
+  auto* report = Find<QPlainTextEdit>("ReportRichEdit");
+  QTextCursor cursor(report->document()->firstBlock());
+  const QStringList labels = {"Function Name", "Align",     "SubBench1",
+                              "SubBench2",     "SubBench3", "Bench"};
+  for (int column = 0; column < fields.size(); ++column) {
+    const int fieldLeft =
+        report->viewport()->mapTo(form_.get(), report->cursorRect(cursor).topLeft()).x();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : form_->findChildren<QLabel*>()) {
+      if (candidate->text() == labels[column] && candidate->x() > report->x() - 8 &&
+          candidate->x() < report->x() + report->width())
+        label = candidate;
+    }
+    QVERIFY2(label != nullptr, qPrintable(labels[column]));
+    const int labelLeft = label->mapTo(form_.get(), QPoint(0, 0)).x();
+    QVERIFY2(qAbs(fieldLeft - labelLeft) <= 2, qPrintable(QString("%1: field at %2, label at %3")
+                                                              .arg(labels[column])
+                                                              .arg(fieldLeft)
+                                                              .arg(labelLeft)));
+    if (column + 1 < fields.size()) {
+      cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor,
+                          int(fields[column].size()) + 1);
+    }
+  }
+  // The total is not hidden under the report's scroll bar.
+  const int totalRight =
+      report->cursorRect(cursor).x() + report->fontMetrics().horizontalAdvance(fields.last());
+  QVERIFY2(totalRight <= report->viewport()->width(), "the Bench column lies under the scroll bar");
+}
+
+void TestMainWindow::functionSelectionFollowsClicksAndCode() {
+  CreateForm();
+  Select(kReference);
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 4);
+  QVERIFY(StrToInt32Function == static_cast<TStrToInt32Function>(ReferenceStrToInt32));
+
+  form_->Controller().FunctionSelection().SetItemIndex(2);
+  QVERIFY(
+      Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QRadioButton*>()[2]->isChecked());
+  QVERIFY(StrToInt32Function == StrToInt32_GAV_Pas_24_c);
+
+  form_->Controller().FunctionSelection().SetItemIndex(-1);
+  for (const QRadioButton* item :
+       Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QRadioButton*>())
+    QVERIFY(!item->isChecked());
+  QVERIFY(StrToInt32Function == StrToInt32_GAV_Pas_24_c);
+
+  Select(kRejecter);
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 5);
+  QVERIFY(StrToInt32Function == Test_RejectEverything);
+}
+
+void TestMainWindow::validateAddsLinesWithoutClearing() {
+  CreateForm();
+  Select(kReference);
+  Click("ValidateButton");
+  Click("ValidateButton");
+  Select(kNullReader);
+  Click("ValidateButton");
+  const QString passed = QString(kReference) + "\t" + Digit(ReferenceStrToInt32) + "\tPassed";
+  QCOMPARE(ReportLines(),
+           QStringList(
+               {passed, passed, QString(kNullReader) + "\t" + DigitOf(kNullReader) + "\tFailed"}));
+  QCOMPARE(Status(), QString("Validate Completed"));
+  QCOMPARE(Find<QPushButton>("ValidateButton")->text(), QString("Validate"));
+  QVERIFY(!QFile::exists(ValidationLog()));
+}
+
+void TestMainWindow::validateAllFasterValidation() {
+  CreateForm();
+  Find<QCheckBox>("FasterValidationCheckBox")->setChecked(true);
+  Click("ValidateAllButton");
+
+  const QStringList expected = {
+      "StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") + "\tPassed",
+      QString(kReference) + "\t" + DigitOf(kReference) + "\tPassed",
+      QString(kRejecter) + "\t" + DigitOf(kRejecter) + "\tFailed",
+      QString(kNullReader) + "\t" + DigitOf(kNullReader) + "\tFailed",
+  };
+  QCOMPARE(ReportLines(), expected);
+  QCOMPARE(Status(), QString("Validate All Completed"));
+  QCOMPARE(Find<QPushButton>("ValidateAllButton")->text(), QString("Validate All"));
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), kSortedNames.size() - 1);
+
+  QList<QStringList> blocks = LogBlocks(ValidationLog());
+  QCOMPARE(blocks.size(), 1);
+  QVERIFY2(HeaderPattern("validation").match(blocks[0][0]).hasMatch(), qPrintable(blocks[0][0]));
+  QCOMPARE(blocks[0].mid(2), expected);
+  QVERIFY(!QFile::exists(BenchmarkLog()));
+
+  // A second run appends its own block and leaves the first as it was.
+  const QStringList firstBlock = blocks[0];
+  Click("ValidateAllButton");
+  blocks = LogBlocks(ValidationLog());
+  QCOMPARE(blocks.size(), 2);
+  QCOMPARE(blocks[0], firstBlock);
+  QCOMPARE(blocks[1].mid(2), expected + expected);
+}
+
+void TestMainWindow::validateAllEveryEntry() {
+  CreateForm();
+  Click("ValidateAllButton");
+  QCOMPARE(validated_, kSortedNames);
+  const QStringList lines = ReportLines();
+  QCOMPARE(lines.size(), kSortedNames.size());
+  for (int i = 0; i < lines.size(); ++i) {
+    const bool faulty = kSortedNames[i] == kRejecter || kSortedNames[i] == kNullReader;
+    QCOMPARE(lines[i], kSortedNames[i] + "\t" + DigitOf(kSortedNames[i]) +
+                           (faulty ? "\tFailed" : "\tPassed"));
+  }
+  QCOMPARE(LogBlocks(ValidationLog()).size(), 1);
+}
+
+// The real validation driver, without Faster Validation: both faulty candidates fail at once.
+void TestMainWindow::realValidationOfFaultyCandidates() {
+  CreateForm();
+  form_->Controller().Engine() = SystemEngineOperations();
+  Select(kRejecter);
+  Click("ValidateButton");
+  Select(kNullReader);
+  Click("ValidateButton");
+  QCOMPARE(ReportLines(),
+           QStringList({QString(kRejecter) + "\t" + DigitOf(kRejecter) + "\tFailed",
+                        QString(kNullReader) + "\t" + DigitOf(kNullReader) + "\tFailed"}));
+}
+
+// The real validation driver with Faster Validation over the reference and the faulty candidates.
+void TestMainWindow::realFasterValidateAll() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[2]});
+  form_->Controller().Engine() = SystemEngineOperations();
+  Find<QCheckBox>("FasterValidationCheckBox")->setChecked(true);
+  Click("ValidateAllButton");
+  QCOMPARE(ReportLines(),
+           QStringList({QString(kReference) + "\t" + DigitOf(kReference) + "\tPassed",
+                        QString(kRejecter) + "\t" + DigitOf(kRejecter) + "\tFailed",
+                        QString(kNullReader) + "\t" + DigitOf(kNullReader) + "\tFailed"}));
+  QCOMPARE(LogBlocks(ValidationLog()).size(), 1);
+}
+
+// The real sub-benchmarks on the reference give a line of six fields whose total is their sum.
+void TestMainWindow::realBenchmarkLine() {
+  CreateForm();
+  form_->Controller().Engine() = SystemEngineOperations();
+  Select(kReference);
+  Click("BenchmarkButton");
+  const QStringList lines = ReportLines();
+  QCOMPARE(lines.size(), 1);
+  const QRegularExpressionMatch match =
+      QRegularExpression(
+          "^StrToInt32_RTL_Pas_1_a\\t([0-9A-F])\\t(\\d+)\\t(\\d+)\\t(\\d+)\\t(\\d+)$")
+          .match(lines[0]);
+  QVERIFY2(match.hasMatch(), qPrintable(lines[0]));
+  QCOMPARE(match.captured(1), Digit(ReferenceStrToInt32));
+  const int sum = match.captured(2).toInt() + match.captured(3).toInt() + match.captured(4).toInt();
+  // The total is the sum of the unrounded figures.
+  QVERIFY(qAbs(sum - match.captured(5).toInt()) <= 2);
+  QCOMPARE(Find<QPushButton>("BenchmarkButton")->text(), QString("Benchmark"));
+  QVERIFY(!QFile::exists(BenchmarkLog()));
+}
+
+// A failure line clears the report before the next benchmark, as a validation line does.
+void TestMainWindow::benchmarkFailureLineClearsNextRun() {
+  CreateForm();
+  Select(kReference);
+  Click("ValidateButton");
+  Select(kRejecter);
+  Click("BenchmarkButton");
+  const QString rejected = QString(kRejecter) + "\tFailed\t9999\t9999\t9999\t9999";
+  QCOMPARE(ReportLines(), QStringList({rejected}));
+
+  Select(kNullReader);
+  Click("BenchmarkButton");
+  QCOMPARE(ReportLines(), QStringList({QString(kNullReader) + "\tFailed\t9999\t9999\t9999\t9999"}));
+
+  Select(kReference);
+  Click("BenchmarkButton");
+  Select("StrToInt32_GAV_Pas_24_a");
+  Click("BenchmarkButton");
+  QCOMPARE(ReportLines(),
+           QStringList(
+               {"StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                    "\t100\t100\t100\t300",
+                QString(kReference) + "\t" + Digit(ReferenceStrToInt32) + "\t300\t300\t300\t900"}));
+}
+
+void TestMainWindow::benchmarkAllSortsAnalysesAndLogsOnce() {
+  CreateForm();
+  Select(kReference);
+  Click("ValidateButton");
+  Click("BenchmarkAllButton");
+
+  const auto line = [](const char* name, int figure) {
+    return QString(name) + "\t" + DigitOf(name) +
+           QString("\t%1\t%1\t%1\t%2").arg(figure).arg(3 * figure);
+  };
+  const QString failedTail = "\tFailed\t9999\t9999\t9999\t9999";
+  const QStringList expected = {
+      line("StrToInt32_GAV_Pas_24_c", 98),
+      line("StrToInt32_GAV_Pas_24_a", 100),
+      line("StrToInt32_GAV_Pas_24_d", 101),
+      line("StrToInt32_GAV_Pas_24_b", 104),
+      line(kReference, 300),
+      QString(kRejecter) + failedTail,
+      QString(kNullReader) + failedTail,
+  };
+  QCOMPARE(ReportLines(), expected);
+
+  // Every candidate found the report cleared of the validation line and sorted by total.
+  QCOMPARE(reportAtBenchmarkStart_.size(), kSortedNames.size());
+  QVERIFY(reportAtBenchmarkStart_[0].isEmpty());
+  for (const QStringList& shown : reportAtBenchmarkStart_) {
+    for (int i = 1; i < shown.size(); ++i) QVERIFY(Total(shown[i - 1]) <= Total(shown[i]));
+  }
+
+  // No name repeats; the copies 24_c (294) and 24_b (312) differ most: 100 * 18 / 303.
+  for (const char* name :
+       {"SpreadBench1Edit", "SpreadBench2Edit", "FunctionNameEdit", "MaxSpreadBenchPercentageEdit"})
+    QCOMPARE(Edit(name), QString());
+  QCOMPARE(Edit("AlignSpreadBench1Edit"), QString("294"));
+  QCOMPARE(Edit("AlignSpreadBench2Edit"), QString("312"));
+  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), QString("5.9"));
+  QCOMPARE(Edit("AlignFunctionName1Edit"), QString("StrToInt32_GAV_Pas_24_c"));
+  QCOMPARE(Edit("AlignFunctionName2Edit"), QString("StrToInt32_GAV_Pas_24_b"));
+
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), kSortedNames.size() - 1);
+  QCOMPARE(Find<QPushButton>("BenchmarkAllButton")->text(), QString("Benchmark All"));
+  const QList<QStringList> blocks = LogBlocks(BenchmarkLog());
+  QCOMPARE(blocks.size(), 1);
+  QVERIFY2(HeaderPattern("benchmark").match(blocks[0][0]).hasMatch(), qPrintable(blocks[0][0]));
+  QVERIFY2(QRegularExpression("^OS: \".*\"\\. CPU :\".* / .*\"\\.$").match(blocks[0][1]).hasMatch(),
+           qPrintable(blocks[0][1]));
+  QCOMPARE(blocks[0].mid(2), expected);
+  QVERIFY(!QFile::exists(ValidationLog()));
+}
+
+// Bench Test over the real copies and the reference: three passes, no failure line in between.
+void TestMainWindow::benchTestThreeLinesPerCandidateNoLog() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Click("BenchTestButton");
+  const QStringList lines = ReportLines();
+  QCOMPARE(lines.size(), 9);
+  for (const QString& name : {QString("StrToInt32_GAV_Pas_24_a"),
+                              QString("StrToInt32_GAV_Pas_24_b"), QString(kReference)})
+    QCOMPARE(lines.filter(QRegularExpression("^" + name + "\\t")).size(), 3);
+  for (int i = 1; i < lines.size(); ++i) QVERIFY(Total(lines[i - 1]) <= Total(lines[i]));
+
+  // The passes of 24_a total 300, 301 and 302: 100 * 2 / 301 is the widest spread of one name.
+  QCOMPARE(Edit("FunctionNameEdit"), QString("StrToInt32_GAV_Pas_24_a"));
+  QCOMPARE(Edit("SpreadBench1Edit"), QString("300"));
+  QCOMPARE(Edit("SpreadBench2Edit"), QString("302"));
+  QCOMPARE(Edit("MaxSpreadBenchPercentageEdit"), QString("0.7"));
+  QCOMPARE(EditColour("MaxSpreadBenchPercentageEdit"), QColor(Qt::green));
+  QCOMPARE(Find<QPushButton>("BenchTestButton")->text(), QString("Bench Test"));
+  QVERIFY(!QFile::exists(BenchmarkLog()));
+}
+
+void TestMainWindow::cleanRemovesRepeatedLines() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Click("BenchTestButton");
+  const QStringList before = ReportLines();
+  Click("CleanButton");
+  QStringList expected;
+  QStringList names;
+  for (const QString& line : before) {
+    if (!names.contains(line.section('\t', 0, 0))) {
+      names.append(line.section('\t', 0, 0));
+      expected.append(line);
+    }
+  }
+  QCOMPARE(ReportLines(), expected);
+  for (const char* name :
+       {"SpreadBench1Edit", "SpreadBench2Edit", "FunctionNameEdit", "MaxSpreadBenchPercentageEdit"})
+    QCOMPARE(Edit(name), QString());
+  QCOMPARE(EditColour("MaxSpreadBenchPercentageEdit"),
+           form_->palette().color(QPalette::ToolTipBase));
+}
+
+void TestMainWindow::alignCheckGreenForDistinctPlacements() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4], kTestRegistry[5],
+                  kTestRegistry[6]});
+  Click("AlignCheckButton");
+  QStringList expected;
+  for (const QString& name : kSortedNames.mid(0, 5)) expected.append(name + "\t" + DigitOf(name));
+  QCOMPARE(ReportLines(), expected);
+  QCOMPARE(Edit("AlignCheckEdit"), QString());
+  QCOMPARE(EditColour("AlignCheckEdit"), QColor(Qt::green));
+}
+
+// Two entries with the same function under the suffixes _a and _b share their placement.
+void TestMainWindow::alignCheckRedForSharedPlacement() {
+  CreateForm({}, {kTestRegistry[0],
+                  {"StrToInt32_DUP_Pas_5_a", StrToInt32_GAV_Pas_25_a},
+                  {"StrToInt32_DUP_Pas_5_b", StrToInt32_GAV_Pas_25_a}});
+  Click("AlignCheckButton");
+  QCOMPARE(Edit("AlignCheckEdit"), QString("StrToInt32_DUP_Pas_5"));
+  QCOMPARE(EditColour("AlignCheckEdit"), QColor(Qt::red));
+  QCOMPARE(ReportLines().size(), 3);
+}
+
+void TestMainWindow::clearKeepsAnalysisFields() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Click("BenchTestButton");
+  QStringList analysis;
+  for (const char* name : kEditNames) analysis.append(Edit(name));
+  QVERIFY(!Edit("AlignFunctionName1Edit").isEmpty());
+  Click("ClearButton");
+  QVERIFY(ReportLines().isEmpty());
+  QStringList after;
+  for (const char* name : kEditNames) after.append(Edit(name));
+  QCOMPARE(after, analysis);
+}
+
+void TestMainWindow::saveThroughDialog() {
+  CreateForm();
+  Select(kReference);
+  Click("ValidateButton");
+  const QString target = dir_->filePath("saved.txt");
+  const QString line = QString(kReference) + "\t" + Digit(ReferenceStrToInt32) + "\tPassed";
+
+  // Saves through the dialog into `target`; `confirmation` receives the question asked before
+  // an existing file is replaced, if any.
+  QString directory, proposed, confirmation;
+  QStringList filters;
+  const auto saveAs = [&] {
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      directory = dialog->directory().absolutePath();
+      proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+      filters = dialog->nameFilters();
+      dialog->selectFile(target);
+      if (QFile::exists(target)) {
+        OnNextModal([&](QWidget* question) {
+          auto* box = qobject_cast<QMessageBox*>(question);
+          QVERIFY(box != nullptr);
+          confirmation = box->text();
+          box->button(QMessageBox::Yes)->click();
+        });
+      }
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Click("SaveAsSpeedButton");
+  };
+
+  saveAs();
+  QCOMPARE(directory, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+  QCOMPARE(proposed, QString::fromStdString(form_->Controller().ResultsFileName()));
+  QVERIFY(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".txt"));
+  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)"}));
+  QCOMPARE(FileLines(target), QStringList({line}));
+  QVERIFY(confirmation.isEmpty());
+
+  Click("ValidateButton");
+  saveAs();
+  QVERIFY2(confirmation.contains("saved.txt"), "no question before replacing the file");
+  QCOMPARE(FileLines(target), QStringList({line, line}));
+}
+
+void TestMainWindow::printToPdf() {
+  CreateForm();
+  Select(kReference);
+  Click("ValidateButton");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = dir_->filePath("report.pdf");
+  printer.setOutputFileName(pdf);
+  form_->PrintReport(printer);
+
+  QFile file(pdf);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray content = file.readAll();
+  QVERIFY(content.startsWith("%PDF"));
+  QCOMPARE(printer.docName(), QString("StrToInt32 Benchmark Results"));
+  const QString title = "StrToInt32 Benchmark Results";
+  QByteArray utf16;
+  for (const QChar c : title) utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  QVERIFY2(content.contains(title.toLatin1()) || content.contains(utf16),
+           "the document title is not in the PDF");
+}
+
+// The failure report's message may hold NULs; the box shows each of them instead of stopping there.
+void TestMainWindow::messageBoxShowsNuls() {
+  CreateForm();
+  QString caption, text;
+  int buttons = 0;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY(box != nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    buttons = int(box->buttons().size());
+    box->button(QMessageBox::Ok)->click();
+  });
+  static constexpr char kMessage[] =
+      "String: 0\0"
+      "1Result: 0";
+  EngineForm->ShowMessageBox("Error", std::string(kMessage, sizeof kMessage - 1));
+  QCOMPARE(caption, QString("Error"));
+  QCOMPARE(text, QString("String: 0") + QChar(0x2400) + "1Result: 0");
+  QCOMPARE(buttons, 1);
+}
+
+void TestMainWindow::aboutBoxIsModalWithIcon() {
+  CreateForm();
+  QString caption;
+  QSize size;
+  bool iconShown = false, okIsDefault = false;
+  OnNextModal([&](QWidget* modal) {
+    caption = modal->windowTitle();
+    size = modal->size();
+    const QLabel* icon = modal->findChild<QLabel*>("ProgramIcon");
+    iconShown = icon != nullptr && !icon->pixmap().isNull();
+    auto* ok = modal->findChild<QPushButton*>("OKButton");
+    okIsDefault = ok != nullptr && ok->isDefault() && ok->text() == "OK";
+    if (ok != nullptr) ok->click();
+  });
+  Click("AboutSpeedButton");
+  QCOMPARE(caption, QString("About"));
+  QCOMPARE(size, QSize(227, 233));
+  QVERIFY(iconShown);
+  QVERIFY(okIsDefault);
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::closeWritesSettings() {
+  CreateForm();
+  Select(kReference);
+  Find<QCheckBox>("ShowErrorDialogCheckBox")->setChecked(true);
+  Click("CloseBitBtn");
+  QVERIFY(!form_->isVisible());
+  const QString settings = FileText(SettingsFile());
+  QVERIFY2(QRegularExpression("^\\[Settings\\]\r?\n(.+\r?\n)*SelectedFunction=4\r?\n")
+               .match(settings)
+               .hasMatch(),
+           qPrintable(settings));
+  QVERIFY(settings.contains(
+      QRegularExpression("^FasterValidation=0\r?$", QRegularExpression::MultilineOption)));
+  QVERIFY(settings.contains(
+      QRegularExpression("^ShowErrorDialog=1\r?$", QRegularExpression::MultilineOption)));
+
+  // The next start finds them.
+  form_.reset();
+  CreateForm();
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 4);
+  QVERIFY(
+      Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QRadioButton*>()[4]->isChecked());
+  QVERIFY(Find<QCheckBox>("ShowErrorDialogCheckBox")->isChecked());
+}
+
+// Settings that cannot be written keep the window open and say why.
+void TestMainWindow::closeFailureKeepsWindowOpen() {
+  CreateForm();
+  WriteTextFile(dir_->filePath("not-a-directory"), "");
+  form_->Controller().SetSettingsFileName(
+      dir_->filePath("not-a-directory/Norvik.Ini").toStdString());
+  QString message;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY(box != nullptr);
+    message = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  Click("CloseBitBtn");
+  QVERIFY(form_->isVisible());
+  QVERIFY2(message.startsWith("Unable to write to "), qPrintable(message));
+}
+
+void TestMainWindow::commandLineClearAndBenchmark() {
+  WriteTextFile(QString::fromStdString(RunFileName(ValidationLogNameFormat)),
+                "old validation block\r\n");
+  WriteTextFile(QString::fromStdString(RunFileName(BenchmarkLogNameFormat)),
+                "old benchmark block\r\n");
+  CreateForm({"-c", "-b"});
+  QTRY_VERIFY(exitCode_.has_value());
+  QCOMPARE(*exitCode_, 0);
+  QVERIFY(!QFile::exists(ValidationLog()));
+  const QList<QStringList> blocks = LogBlocks(BenchmarkLog());
+  QCOMPARE(blocks.size(), 1);
+  QVERIFY(HeaderPattern("benchmark").match(blocks[0][0]).hasMatch());
+  QCOMPARE(blocks[0].size(), 2 + kSortedNames.size());
+  QVERIFY(!QFile::exists(SettingsFile()));
+}
+
+void TestMainWindow::commandLineBenchmarkWinsOverValidate() {
+  CreateForm({"/B", "/V"});
+  QTRY_VERIFY(exitCode_.has_value());
+  QCOMPARE(*exitCode_, 0);
+  QVERIFY(validated_.isEmpty());
+  QCOMPARE(LogBlocks(BenchmarkLog()).size(), 1);
+  QVERIFY(!QFile::exists(ValidationLog()));
+}
+
+// V validates every entry with Faster Validation off, and that unchecking is not saved.
+void TestMainWindow::commandLineValidate() {
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(), "[Settings]\nFasterValidation=1\n");
+  CreateForm({"-V"});
+  QTRY_VERIFY(exitCode_.has_value());
+  QCOMPARE(*exitCode_, 0);
+  QVERIFY(!Find<QCheckBox>("FasterValidationCheckBox")->isChecked());
+  QCOMPARE(validated_, kSortedNames);
+  QCOMPARE(LogBlocks(ValidationLog()).size(), 1);
+  QVERIFY(!QFile::exists(BenchmarkLog()));
+  QFile settings(SettingsFile());
+  QVERIFY(settings.open(QIODevice::ReadOnly));
+  QCOMPARE(settings.readAll(), QByteArray("[Settings]\nFasterValidation=1\n"));
+}
+
+void TestMainWindow::commandLineClearOnly() {
+  WriteTextFile(QString::fromStdString(RunFileName(ValidationLogNameFormat)), "old\r\n");
+  WriteTextFile(QString::fromStdString(RunFileName(BenchmarkLogNameFormat)), "old\r\n");
+  WriteTextFile(QString::fromStdString(RunFileName(ResultsFileNameFormat)), "kept\r\n");
+  CreateForm({"-C"});
+  QTRY_VERIFY(!QFile::exists(ValidationLog()) && !QFile::exists(BenchmarkLog()));
+  QTest::qWait(50);
+  QVERIFY(!exitCode_.has_value());
+  QVERIFY(form_->isVisible());
+  QVERIFY(ReportLines().isEmpty());
+  QVERIFY(QFile::exists(QString::fromStdString(form_->Controller().ResultsFileName())));
+}
+
+void TestMainWindow::commandLineWithoutSwitch_data() {
+  QTest::addColumn<QString>("argument");
+  QTest::newRow("two letters") << "-cv";
+  QTest::newRow("file name") << "results.txt";
+}
+
+void TestMainWindow::commandLineWithoutSwitch() {
+  QFETCH(QString, argument);
+  WriteTextFile(QString::fromStdString(RunFileName(ValidationLogNameFormat)), "old\r\n");
+  CreateForm({argument.toStdString()});
+  QTest::qWait(50);
+  QVERIFY(!exitCode_.has_value());
+  QVERIFY(QFile::exists(ValidationLog()));
+  QVERIFY(ReportLines().isEmpty());
+  QVERIFY(validated_.isEmpty() && passes_.empty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
