@@ -6,6 +6,7 @@
 
 #include "app/ProgramStartup.h"
 #include "cli/CliCommands.h"
+#include "cli/CliEngineCommands.h"
 #include "cli/CliSysinfoCommand.h"
 
 namespace {
@@ -19,6 +20,9 @@ struct CliCommand {
 const CliCommand kCommands[] = {
     {"list", "list", CliList},
     {"convert", "convert [--candidate NAME]... [TEXT]...", CliConvert},
+    {"sets", "sets 1|2|3", CliSets},
+    {"validate", "validate [--faster] [--show-errors] [NAME]...", CliValidate},
+    {"benchmark", "benchmark [NAME]...", CliBenchmark},
     {"sysinfo", "sysinfo", CliSysinfo},
 };
 

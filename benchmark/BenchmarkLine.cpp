@@ -1,0 +1,43 @@
+#include "benchmark/BenchmarkLine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kFixedPointLimit = 1e9;
+
+// Nine significant digits with trailing zeros dropped and the exponent written without "+" or
+// leading zeros, as in "1.5E9".
+std::string FormatExponent(double figure) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8E", figure);
+  std::string digits(text);
+  const std::size_t e = digits.find('E');
+  std::string mantissa = digits.substr(0, e);
+  mantissa.erase(mantissa.find_last_not_of('0') + 1);
+  if (mantissa.back() == '.') mantissa.pop_back();
+  const int exponent = std::atoi(digits.c_str() + e + 1);
+  return mantissa + "E" + std::to_string(exponent);
+}
+
+}  // namespace
+
+std::string FormatFigure(double figure) {
+  if (std::fabs(figure) >= kFixedPointLimit) return FormatExponent(figure);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", figure);
+  return text;
+}
+
+std::string FormatBenchmarkLine(const std::string& name, char placementDigit, double figure1,
+                                double figure2, double figure3) {
+  const double total = figure1 + figure2 + figure3;
+  return name + '\t' + placementDigit + '\t' + FormatFigure(figure1) + '\t' +
+         FormatFigure(figure2) + '\t' + FormatFigure(figure3) + '\t' + FormatFigure(total);
+}
+
+std::string FormatBenchmarkFailureLine(const std::string& name) {
+  return name + "\tFailed\t9999\t9999\t9999\t9999";
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+// The validation of the current candidate, StrToInt32Function. Each test returns true when the
+// candidate passes it; a failing check reports the text through ReportValidateFailure with the
+// test's number. An exception that a test does not handle leaves the test and the driver.
+bool ValidationTest1();
+bool ValidationTest2();
+bool ValidationTest3();
+bool ValidationTest4();
+bool ValidationTest5();
+bool ValidationTest6();
+bool ValidationTest7();
+bool ValidationTest8();
+bool ValidationTest9();
+bool ValidationTest10();
+bool ValidationTest11();
+bool ValidationTest12();
+bool ValidationTest13();
+bool ValidationTest14();
+bool ValidationTest15();
+bool ValidationTest16();
+bool ValidationTest17();
+bool ValidationTest18();
+bool ValidationTest19();
+bool ValidationTest20();
+bool ValidationTest21();
+bool ValidationTest22();
+bool ValidationTest23();
+bool ValidationTest24();
+bool ValidationTest25();
+bool ValidationTest26();
+bool ValidationTest27();
+bool ValidationTest28();
+bool ValidationTest29();
+bool ValidationTest30();
+bool ValidationTest31();
+bool ValidationTest32();
+bool ValidationTest33();
+bool ValidationTest34();
+bool ValidationTest35();
+bool ValidationTest36();
+bool ValidationTest37();
+bool ValidationTest38();
+bool ValidationTest39();
+bool ValidationTest40();
+bool ValidationTest41();
+bool ValidationTest42();
+bool ValidationTest43();
+
+// Told the number of each test just before the driver runs it.
+using TValidationObserver = std::function<void(int testNumber)>;
+
+// Runs tests 1 to 30 and 37 to 43 while each passes; then, unless Faster Validation is checked,
+// tests 31 to 36 likewise. True for Passed.
+bool ValidateSelectedFunction();
+bool ValidateSelectedFunction(const TValidationObserver& onTestStart);
+
+inline constexpr std::string_view HexDigitCharacters = "0123456789abcdefABCDEF";
+
+// The four-character upper-case hexadecimal texts "0000" to "FFFF", indexed by their value.
+using THexQuadTable = std::array<std::array<char, 4>, 65536>;
+const THexQuadTable& HexQuadTable();
+
+// The body of the hexadecimal exhaustions (tests 31, 33 to 36): prefix and eight digits, every
+// pattern whose upper 16 bits run from firstHigh to lastHigh, on one text patched in place.
+bool ValidateHexPatterns(int testNumber, std::string_view prefix, int firstHigh, int lastHigh);
+
+// The body of tests 37, 38 and 41: every text of `length` characters (at most 4) with each code
+// from `lowest` to `highest`, the first character varying fastest; a reference check of each.
+bool ValidateCharacterCombinations(int testNumber, std::size_t length, int lowest, int highest);
