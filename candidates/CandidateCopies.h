@@ -27,3 +27,12 @@
 // bytes past a 16-byte boundary (16-byte alignment, then `residue` one-byte NOPs that never run).
 #define S32_PLACED(residue) \
   [[gnu::noinline, gnu::aligned(16), gnu::patchable_function_entry(residue, residue)]]
+
+// The name of a C++ version of an IA32 candidate: its registered name, or, in the second
+// compilation beside the assembler versions (S32_CPP_TWIN_SUFFIX), its twin name ending in "_Cpp".
+#define S32_CPP_TWIN_NAME(name) name##_Cpp
+#ifdef S32_CPP_TWIN_SUFFIX
+#define S32_CPP_NAME(name) S32_CPP_TWIN_NAME(name)
+#else
+#define S32_CPP_NAME(name) name
+#endif

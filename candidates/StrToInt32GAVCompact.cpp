@@ -125,7 +125,7 @@ template <TCompactShape kShape>
 #define S32_COMPACT_COPY(name, residue, shape)                                                  \
   extern "C" S32_PLACED(residue) \
   int32_t                                                                                       \
-  name(const char* chars, std::size_t length) {                                                 \
+  S32_CPP_NAME(name)(const char* chars, std::size_t length) {                                   \
     return CompactScan<shape>(chars, length);                                                   \
   }
 

@@ -274,7 +274,7 @@ S32_STEP int32_t UnrolledScan(const TText& text) {
 #define S32_UNROLLED_COPY(name, shape, residue)                                                 \
   extern "C" S32_PLACED(residue) \
   int32_t                                                                                       \
-  name(const char* chars, std::size_t length) {                                                 \
+  S32_CPP_NAME(name)(const char* chars, std::size_t length) {                                   \
     return UnrolledScan<shape>(TText{chars, length});                                           \
   }
 

@@ -260,68 +260,71 @@ int HexDigit7(uint32_t c, uint32_t zero, uint32_t nine) {
 
 extern "C" {
 
-S32_PLACED(4) int32_t ValInt32_NEB_IA32_4_a(const char* chars, int32_t* position) {
+S32_PLACED(4) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_4_a)(const char* chars, int32_t* position) {
   return ValInt32<4>(chars, position);
 }
-S32_PLACED(4) int32_t ValInt32_NEB_IA32_4_b(const char* chars, int32_t* position) {
+S32_PLACED(4) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_4_b)(const char* chars, int32_t* position) {
   return ValInt32<4>(chars, position);
 }
-S32_PLACED(4) int32_t ValInt32_NEB_IA32_4_c(const char* chars, int32_t* position) {
+S32_PLACED(4) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_4_c)(const char* chars, int32_t* position) {
   return ValInt32<4>(chars, position);
 }
-S32_PLACED(4) int32_t ValInt32_NEB_IA32_4_d(const char* chars, int32_t* position) {
+S32_PLACED(4) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_4_d)(const char* chars, int32_t* position) {
   return ValInt32<4>(chars, position);
 }
 
-S32_PLACED(4) int32_t StrToInt32_NEB_IA32_4_a(const char* chars, std::size_t length) {
-  return RaiseOnPosition<ValInt32_NEB_IA32_4_a>(chars, length);
+S32_PLACED(4) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_4_a)(const char* chars, std::size_t length) {
+  return RaiseOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_4_a)>(chars, length);
 }
-S32_PLACED(8) int32_t StrToInt32_NEB_IA32_4_b(const char* chars, std::size_t length) {
-  return RaiseOnPosition<ValInt32_NEB_IA32_4_b>(chars, length);
+S32_PLACED(8) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_4_b)(const char* chars, std::size_t length) {
+  return RaiseOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_4_b)>(chars, length);
 }
-S32_PLACED(12) int32_t StrToInt32_NEB_IA32_4_c(const char* chars, std::size_t length) {
-  return RaiseOnPosition<ValInt32_NEB_IA32_4_c>(chars, length);
+S32_PLACED(12)
+int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_4_c)(const char* chars, std::size_t length) {
+  return RaiseOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_4_c)>(chars, length);
 }
-S32_PLACED(0) int32_t StrToInt32_NEB_IA32_4_d(const char* chars, std::size_t length) {
-  return RaiseOnPosition<ValInt32_NEB_IA32_4_d>(chars, length);
-}
-
-S32_PLACED(4) int32_t ValInt32_NEB_IA32_6_a(const char* chars, int32_t* position) {
-  return ValInt32<6>(chars, position);
-}
-S32_PLACED(8) int32_t ValInt32_NEB_IA32_6_b(const char* chars, int32_t* position) {
-  return ValInt32<6>(chars, position);
-}
-S32_PLACED(12) int32_t ValInt32_NEB_IA32_6_c(const char* chars, int32_t* position) {
-  return ValInt32<6>(chars, position);
-}
-S32_PLACED(0) int32_t ValInt32_NEB_IA32_6_d(const char* chars, int32_t* position) {
-  return ValInt32<6>(chars, position);
+S32_PLACED(0) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_4_d)(const char* chars, std::size_t length) {
+  return RaiseOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_4_d)>(chars, length);
 }
 
-S32_PLACED(0) int32_t StrToInt32_NEB_IA32_6_a(const char* chars, std::size_t length) {
-  return JumpOnPosition<ValInt32_NEB_IA32_6_a>(chars, length);
+S32_PLACED(4) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_6_a)(const char* chars, int32_t* position) {
+  return ValInt32<6>(chars, position);
 }
-S32_PLACED(8) int32_t StrToInt32_NEB_IA32_6_b(const char* chars, std::size_t length) {
-  return JumpOnPosition<ValInt32_NEB_IA32_6_b>(chars, length);
+S32_PLACED(8) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_6_b)(const char* chars, int32_t* position) {
+  return ValInt32<6>(chars, position);
 }
-S32_PLACED(4) int32_t StrToInt32_NEB_IA32_6_c(const char* chars, std::size_t length) {
-  return JumpOnPosition<ValInt32_NEB_IA32_6_c>(chars, length);
+S32_PLACED(12) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_6_c)(const char* chars, int32_t* position) {
+  return ValInt32<6>(chars, position);
 }
-S32_PLACED(12) int32_t StrToInt32_NEB_IA32_6_d(const char* chars, std::size_t length) {
-  return JumpOnPosition<ValInt32_NEB_IA32_6_d>(chars, length);
+S32_PLACED(0) int32_t S32_CPP_NAME(ValInt32_NEB_IA32_6_d)(const char* chars, int32_t* position) {
+  return ValInt32<6>(chars, position);
 }
 
-S32_PLACED(4) int32_t StrToInt32_NEB_IA32_7_a(const char* chars, std::size_t length) {
+S32_PLACED(0) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_6_a)(const char* chars, std::size_t length) {
+  return JumpOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_6_a)>(chars, length);
+}
+S32_PLACED(8) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_6_b)(const char* chars, std::size_t length) {
+  return JumpOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_6_b)>(chars, length);
+}
+S32_PLACED(4) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_6_c)(const char* chars, std::size_t length) {
+  return JumpOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_6_c)>(chars, length);
+}
+S32_PLACED(12)
+int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_6_d)(const char* chars, std::size_t length) {
+  return JumpOnPosition<S32_CPP_NAME(ValInt32_NEB_IA32_6_d)>(chars, length);
+}
+
+S32_PLACED(4) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_7_a)(const char* chars, std::size_t length) {
   return Convert7(chars, length);
 }
-S32_PLACED(8) int32_t StrToInt32_NEB_IA32_7_b(const char* chars, std::size_t length) {
+S32_PLACED(8) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_7_b)(const char* chars, std::size_t length) {
   return Convert7(chars, length);
 }
-S32_PLACED(12) int32_t StrToInt32_NEB_IA32_7_c(const char* chars, std::size_t length) {
+S32_PLACED(12)
+int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_7_c)(const char* chars, std::size_t length) {
   return Convert7(chars, length);
 }
-S32_PLACED(0) int32_t StrToInt32_NEB_IA32_7_d(const char* chars, std::size_t length) {
+S32_PLACED(0) int32_t S32_CPP_NAME(StrToInt32_NEB_IA32_7_d)(const char* chars, std::size_t length) {
   return Convert7(chars, length);
 }
 

@@ -1,6 +1,8 @@
 // strtoint32-perf: how fast the candidates convert, and what validation adds to their own cost.
 //
 //   Set<k>/<name>             ns per conversion over benchmark data set k
+//   Twin<k>/<name>/asm, /cpp  the same for an IA32 candidate's assembler and C++ versions
+//                             (assembler build only)
 //   Test31Slice/<name>        the hexadecimal exhaustion over the first high halves ...
 //   BareHexLoop/<name>        ... and a bare loop calling the candidate on the same texts
 //   Test38Slice/<name>        the three-character reference checks over a slice of the codes ...
@@ -20,6 +22,10 @@
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
+
+#ifdef S32_CPP_TWINS
+#include "perf/CppTwins.h"
+#endif
 
 namespace {
 
@@ -136,10 +142,18 @@ void RegisterAll() {
   const std::vector<AnsiString>* const sets[] = {&BenchmarkStrings1, &BenchmarkStrings2,
                                                  &BenchmarkStrings3};
   for (std::size_t k = 0; k < std::size(sets); ++k) {
+    const std::string set = std::to_string(k + 1);
     for (const TFunctionEntry& entry : RegisteredFunctions) {
-      benchmark::RegisterBenchmark(("Set" + std::to_string(k + 1) + "/" + entry.Name).c_str(),
-                                   DataSet, entry.Func, sets[k]);
+      benchmark::RegisterBenchmark(("Set" + set + "/" + entry.Name).c_str(), DataSet, entry.Func,
+                                   sets[k]);
     }
+#ifdef S32_CPP_TWINS
+    for (const TCppTwin& twin : CppTwins) {
+      const std::string name = "Twin" + set + "/" + twin.Name;
+      benchmark::RegisterBenchmark((name + "/asm").c_str(), DataSet, twin.Assembler, sets[k]);
+      benchmark::RegisterBenchmark((name + "/cpp").c_str(), DataSet, twin.Cpp, sets[k]);
+    }
+#endif
   }
   // The validation loops and their bare counterparts, compared by their fastest repetition too:
   // on a noisy machine the minimum shows the cost best.
