@@ -15,12 +15,6 @@
 #include "candidates/StrToInt32GAVUnit.h"
 #include "candidates/StrToInt32RTLUnit.h"
 
-// The module that owns the error exit also registers every other candidate group; this binary
-// links the compact group alone and gives it the same exit.
-void RaiseInvalidInteger_GAV(const char* chars, std::size_t length) {
-  RaiseInvalidInteger(chars, length);
-}
-
 namespace {
 
 // One member: its four copies and the entry residues they must have.
