@@ -88,11 +88,7 @@ void TMainFormController::FormCreate() {
   HandleEvent([this] {
     ClearEdits();
     report_.Clear();
-    BuildBenchmarkStrings1();
-    BuildBenchmarkStrings2();
-    BuildBenchmarkStrings3();
-    BuildValidTestSets();
-    BuildInvalidTestSets();
+    BuildDataSets();
     ReadTimerFrequency();
     SortFunctions();
     selection_.Fill();

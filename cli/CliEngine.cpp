@@ -77,11 +77,7 @@ class TEngineFormScope {
 
 // What the window's creation prepares before any validation or benchmark.
 void PrepareEngine() {
-  BuildBenchmarkStrings1();
-  BuildBenchmarkStrings2();
-  BuildBenchmarkStrings3();
-  BuildValidTestSets();
-  BuildInvalidTestSets();
+  BuildDataSets();
   ReadTimerFrequency();
   SortFunctions();
 }

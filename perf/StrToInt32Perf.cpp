@@ -186,11 +186,7 @@ void RegisterAll() {
 
 int main(int argc, char** argv) {
   InitialiseModules();
-  BuildBenchmarkStrings1();
-  BuildBenchmarkStrings2();
-  BuildBenchmarkStrings3();
-  BuildValidTestSets();
-  BuildInvalidTestSets();
+  BuildDataSets();
   SortFunctions();
   EngineForm = &quietForm;
   RegisterAll();

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "benchmark/BenchmarkData.h"
+
 using namespace std::string_view_literals;
 
 std::vector<TTestSet> ValidTestSets;
@@ -150,4 +152,12 @@ void BuildValidTestSets() {
 void BuildInvalidTestSets() {
   InvalidTestSets.clear();
   for (const std::string_view text : kInvalidRows) InvalidTestSets.push_back({AnsiString(text), 0});
+}
+
+void BuildDataSets() {
+  BuildBenchmarkStrings1();
+  BuildBenchmarkStrings2();
+  BuildBenchmarkStrings3();
+  BuildValidTestSets();
+  BuildInvalidTestSets();
 }

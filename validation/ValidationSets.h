@@ -18,3 +18,7 @@ extern std::vector<TTestSet> InvalidTestSets;
 
 void BuildValidTestSets();
 void BuildInvalidTestSets();
+
+// Every data set the engine works on, in the order the window's creation builds them: the three
+// benchmark sets, then the valid and the invalid test sets.
+void BuildDataSets();
