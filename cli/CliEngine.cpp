@@ -202,7 +202,7 @@ int CliValidate(const std::vector<std::string>& args) {
     const char digit = PlacementDigit();
     const bool passed = ValidateCurrentCandidate(entry.Name, progress);
     allPassed = allPassed && passed;
-    std::cout << entry.Name << '\t' << digit << '\t' << (passed ? "Passed" : "Failed") << std::endl;
+    std::cout << FormatValidationLine(entry.Name, digit, passed) << std::endl;
   }
   return allPassed ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "validation/ValidationCommands.h"
+#include "validation/ValidationTests.h"
 
 #include "app/MainFormController.h"
 #include "app/RunLog.h"
@@ -26,10 +27,6 @@ std::string ProgressText(int entry, int count, const std::string& name) {
 }
 
 }  // namespace
-
-std::string FormatValidationLine(const std::string& name, char placementDigit, bool passed) {
-  return name + '\t' + placementDigit + '\t' + (passed ? "Passed" : "Failed");
-}
 
 void ValidateButtonClick(TMainFormController& form) {
   TFunctionSelection& selection = form.FunctionSelection();

@@ -4,10 +4,6 @@
 
 class TMainFormController;
 
-// The report line of a validated candidate: name, placement digit and "Passed" or "Failed",
-// TAB-separated.
-std::string FormatValidationLine(const std::string& name, char placementDigit, bool passed);
-
 // Validates the current candidate at the lowest thread priority and adds its line. Every failure,
 // that of the priority change included, becomes a "Failed" line.
 void ValidateButtonClick(TMainFormController& form);

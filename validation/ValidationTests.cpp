@@ -639,3 +639,7 @@ bool ValidateSelectedFunction(const TValidationObserver& onTestStart) {
   if (EngineForm->FasterValidationChecked()) return true;
   return RunWhilePassing(kExhaustiveTests, onTestStart);
 }
+
+std::string FormatValidationLine(const std::string& name, char placementDigit, bool passed) {
+  return name + '\t' + placementDigit + '\t' + (passed ? "Passed" : "Failed");
+}

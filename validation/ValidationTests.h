@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // The validation of the current candidate, StrToInt32Function. Each test returns true when the
@@ -73,3 +74,7 @@ bool ValidateHexPatterns(int testNumber, std::string_view prefix, int firstHigh,
 // The body of tests 37, 38 and 41: every text of `length` characters (at most 4) with each code
 // from `lowest` to `highest`, the first character varying fastest; a reference check of each.
 bool ValidateCharacterCombinations(int testNumber, std::size_t length, int lowest, int highest);
+
+// The report line of a validated candidate: name, placement digit and "Passed" or "Failed",
+// TAB-separated.
+std::string FormatValidationLine(const std::string& name, char placementDigit, bool passed);

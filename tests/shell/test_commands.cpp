@@ -16,6 +16,7 @@
 #include "tests/shell/FakeMainFormView.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "validation/ValidationCommands.h"
+#include "validation/ValidationTests.h"
 
 namespace {
 
