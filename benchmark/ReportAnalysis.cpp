@@ -300,7 +300,8 @@ void AlignCheckButtonClick(TReport& report, TFunctionSelection& selection) {
       // Another line of a copy already in the table is the same placement again, not a
       // second copy at that placement.
       const std::string name = LineName(lines[j]);
-      if (std::find(names.begin(), names.begin() + filled, name) != names.begin() + filled) continue;
+      if (std::find(names.begin(), names.begin() + filled, name) != names.begin() + filled)
+        continue;
       names[static_cast<std::size_t>(filled)] = name;
       slots[static_cast<std::size_t>(filled++)] = PlacementField(lines[j]);
     }

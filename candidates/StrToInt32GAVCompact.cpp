@@ -122,11 +122,10 @@ template <TCompactShape kShape>
 }  // namespace
 
 // One placement copy: aligned to 16 bytes, then `residue` bytes of NOPs before its entry.
-#define S32_COMPACT_COPY(name, residue, shape)                                                  \
-  extern "C" S32_PLACED(residue) \
-  int32_t                                                                                       \
-  S32_CPP_NAME(name)(const char* chars, std::size_t length) {                                   \
-    return CompactScan<shape>(chars, length);                                                   \
+#define S32_COMPACT_COPY(name, residue, shape)                                    \
+  extern "C" S32_PLACED(residue) int32_t S32_CPP_NAME(name)(const char* chars,    \
+                                                            std::size_t length) { \
+    return CompactScan<shape>(chars, length);                                     \
   }
 
 #define S32_COMPACT_COPIES(stem, shape, a, b, c, d) \

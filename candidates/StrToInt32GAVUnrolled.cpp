@@ -271,11 +271,10 @@ S32_STEP int32_t UnrolledScan(const TText& text) {
 }  // namespace
 
 // One placement copy: the entry lies `residue` bytes past a 16-byte boundary.
-#define S32_UNROLLED_COPY(name, shape, residue)                                                 \
-  extern "C" S32_PLACED(residue) \
-  int32_t                                                                                       \
-  S32_CPP_NAME(name)(const char* chars, std::size_t length) {                                   \
-    return UnrolledScan<shape>(TText{chars, length});                                           \
+#define S32_UNROLLED_COPY(name, shape, residue)                                   \
+  extern "C" S32_PLACED(residue) int32_t S32_CPP_NAME(name)(const char* chars,    \
+                                                            std::size_t length) { \
+    return UnrolledScan<shape>(TText{chars, length});                             \
   }
 
 #define S32_UNROLLED_COPIES(stem, shape, residue_a, residue_b, residue_c, residue_d) \

@@ -22,19 +22,39 @@ constexpr uint32_t kSignBit = 0x80000000u;
 // The NUL minus 48, as a byte: the last d of every successful scan.
 constexpr uint8_t kNulDigit = 208;
 
-uint32_t WithDigitsFlag(uint32_t b) { return (b & 0xFFFFFF00u) | 1u; }
-uint32_t WithoutDigitsFlag(uint32_t b) { return b & 0xFFFFFF00u; }
-bool DigitsSeen(uint32_t b) { return static_cast<uint8_t>(b) != 0; }
-bool Negative(uint32_t b) { return (b & kSignBit) != 0; }
+uint32_t WithDigitsFlag(uint32_t b) {
+  return (b & 0xFFFFFF00u) | 1u;
+}
+uint32_t WithoutDigitsFlag(uint32_t b) {
+  return b & 0xFFFFFF00u;
+}
+bool DigitsSeen(uint32_t b) {
+  return static_cast<uint8_t>(b) != 0;
+}
+bool Negative(uint32_t b) {
+  return (b & kSignBit) != 0;
+}
 // 0 after a digit, 255 without one: OR-ed into d, it keeps 208 only when a digit was seen.
-uint8_t SuccessMask(uint32_t b) { return static_cast<uint8_t>(static_cast<uint8_t>(b) - 1); }
+uint8_t SuccessMask(uint32_t b) {
+  return static_cast<uint8_t>(static_cast<uint8_t>(b) - 1);
+}
 // B shifted right arithmetically by 31: 0, or all ones under "-".
-uint32_t SignMask(uint32_t b) { return static_cast<uint32_t>(static_cast<int32_t>(b) >> 31); }
-uint32_t ApplySign(uint32_t v, uint32_t mask) { return (v ^ mask) - mask; }
-uint32_t TimesTenPlus(uint32_t v, uint32_t d) { return d + 2 * (5 * v); }
+uint32_t SignMask(uint32_t b) {
+  return static_cast<uint32_t>(static_cast<int32_t>(b) >> 31);
+}
+uint32_t ApplySign(uint32_t v, uint32_t mask) {
+  return (v ^ mask) - mask;
+}
+uint32_t TimesTenPlus(uint32_t v, uint32_t d) {
+  return d + 2 * (5 * v);
+}
 // Only the multiples of 8 below 128 pass; of those, "x" and "X" open hexadecimal.
-bool MaybeHexX(uint32_t c) { return (c & 135) == 0; }
-bool IsHexX(uint32_t c) { return (c | 32) == 'x'; }
+bool MaybeHexX(uint32_t c) {
+  return (c & 135) == 0;
+}
+bool IsHexX(uint32_t c) {
+  return (c | 32) == 'x';
+}
 // Ten digits can pass the signed range; only 2147483648 under "-" is let through.
 bool InSignedRange(uint32_t v, uint32_t b) {
   return v < kMinInt32Magnitude || (v == kMinInt32Magnitude && Negative(b));

@@ -1,5 +1,4 @@
 #include "candidates/StrToInt32NEBUnit.h"
-
 #include "candidates/StrToInt32RTLUnit.h"
 #include "registry/FunctionRegistry.h"
 

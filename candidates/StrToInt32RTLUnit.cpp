@@ -81,4 +81,6 @@ bool TryReferenceStrToInt32(const char* chars, std::size_t, int32_t& value) {
   return Convert(chars, value);
 }
 
-void InitStrToInt32RTLUnit() { RegisterFunction("StrToInt32_RTL_Pas_1_a", ReferenceStrToInt32); }
+void InitStrToInt32RTLUnit() {
+  RegisterFunction("StrToInt32_RTL_Pas_1_a", ReferenceStrToInt32);
+}

@@ -41,7 +41,8 @@ extern "C" [[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t 
 // Returns the value of a valid text, throws EConvertError for every other text.
 extern "C" int32_t ReferenceStrToInt32(const char* chars, std::size_t length);
 
-// The same conversion without an exception: true with `value` set for a valid text, false otherwise.
+// The same conversion without an exception: true with `value` set for a valid text, false
+// otherwise.
 bool TryReferenceStrToInt32(const char* chars, std::size_t length, int32_t& value);
 
 inline int32_t ReferenceStrToInt32(const AnsiString& text) {

@@ -28,7 +28,8 @@ const CliCommand kCommands[] = {
 
 int Usage() {
   std::cerr << "usage: strtoint32-cli COMMAND [ARGUMENTS]\n";
-  for (const CliCommand& command : kCommands) std::cerr << "  strtoint32-cli " << command.usage << '\n';
+  for (const CliCommand& command : kCommands)
+    std::cerr << "  strtoint32-cli " << command.usage << '\n';
   return 2;
 }
 

@@ -27,7 +27,8 @@ namespace {
 // The text from the 1-based position `first` with `length` characters; empty for length <= 0.
 std::string Field(std::string_view name, int first, int length) {
   if (length <= 0 || first < 1 || static_cast<std::size_t>(first) > name.size()) return {};
-  return std::string(name.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(length)));
+  return std::string(
+      name.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(length)));
 }
 
 // The field between the k-th and (k+1)-th underscore.
@@ -47,7 +48,7 @@ std::string UpperCaseAscii(std::string text) {
 // Rank of a target among the six known ones, -1 for any other target.
 int TargetRank(const std::string& upperTarget) {
   static constexpr std::array<std::string_view, 6> kTargets = {"PAS", "IA32", "MMX",
-                                                                "SSE", "SSE2", "SSE3"};
+                                                               "SSE", "SSE2", "SSE3"};
   const auto found = std::find(kTargets.begin(), kTargets.end(), upperTarget);
   return found == kTargets.end() ? -1 : static_cast<int>(found - kTargets.begin());
 }
@@ -69,9 +70,13 @@ void BubblePass(OutOfOrder outOfOrder) {
 
 }  // namespace
 
-std::string ExtractAuthor(std::string_view name) { return FieldAfterUnderscore(name, 1); }
+std::string ExtractAuthor(std::string_view name) {
+  return FieldAfterUnderscore(name, 1);
+}
 
-std::string ExtractTarget(std::string_view name) { return FieldAfterUnderscore(name, 2); }
+std::string ExtractTarget(std::string_view name) {
+  return FieldAfterUnderscore(name, 2);
+}
 
 int32_t ExtractVersion(std::string_view name) {
   const std::string version = FieldAfterUnderscore(name, 3);
@@ -106,7 +111,9 @@ char PlacementDigit(TStrToInt32Function func) {
   return address[std::char_traits<char>::length(address) - 1];
 }
 
-char PlacementDigit() { return PlacementDigit(StrToInt32Function); }
+char PlacementDigit() {
+  return PlacementDigit(StrToInt32Function);
+}
 
 void TFunctionSelection::Fill() {
   for (const TFunctionEntry& entry : RegisteredFunctions) items_.push_back(entry.Name);

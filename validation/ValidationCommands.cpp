@@ -1,9 +1,9 @@
 #include "validation/ValidationCommands.h"
-#include "validation/ValidationTests.h"
 
 #include "app/MainFormController.h"
 #include "app/RunLog.h"
 #include "validation/FaultGuard.h"
+#include "validation/ValidationTests.h"
 
 namespace {
 

@@ -6,9 +6,13 @@
 
 namespace {
 
-AnsiString Text(std::string_view chars) { return AnsiString(chars.data(), chars.size()); }
+AnsiString Text(std::string_view chars) {
+  return AnsiString(chars.data(), chars.size());
+}
 
-std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+std::string Repeat(char c, std::size_t count) {
+  return std::string(count, c);
+}
 
 }  // namespace
 
@@ -73,62 +77,96 @@ const std::vector<TNebScan>& NebScans() {
 const std::vector<AnsiString>& EdgeCaseTexts() {
   static const std::vector<AnsiString> texts = [] {
     std::vector<AnsiString> t = {AnsiString(), AnsiString::EmptyWithStorage()};
-    for (std::string_view chars : {
-             // blanks, signs, prefixes with nothing after them
-             " ", "   ", "-", "+", "$", "x", "X", "0x", "0X", "-$", "+$", "-x", "+X", "-0x", " x",
-             // blanks and control characters in the wrong place
-             "- 1", "+ 1", "1 ", "12 ", "123 ", " 1", " 12", "\t1", "1\t", "$ 1", "$1 ", "0x 1",
-             // second signs and prefixes
-             "+-1", "-+1", "++1", "--1", "$-1", "x+1", "0x-1", "$$1", "$x1", "x$1", "xx1", "0xx1",
-             "0x$1", "0$1", "00x1", "000x1", "-0$1", "-00x1",
-             // zeros and small values
-             "0", "00", "00000000000000000", "-0", "+0", "+7", "-00", "0x0", "x0", "$0", "$00",
-             " x00", "+0x0", "-$0",
-             // decimal bounds
-             "2147483647", "-2147483648", " -2147483648", "+2147483647", "2147483648",
-             "-2147483649", "3234234234", "4294967295", "4294967296", "9999999999",
-             "12147483648", "-12147483648", "21474836470", "-21474836480", "214748364",
-             "214748365", "2147483640", "2147483649", "-2147483650", "0000000000000001",
-             "-0000000000000001", "00000000002147483647", "-00000000002147483648",
-             "00000000002147483648", "0002147483648",
-             // exactly nine, ten and eleven decimal digits, and stops inside the unrolled digits
-             "123456789", "-123456789", "999999999", "+999999999", "1234567890", "0123456789",
-             "12345678901", "12345678", "1234567", "12345678a", "123456789a", "1234567890a",
-             "1a", "12a", "1234a", "-0123456789",
-             // hexadecimal values and bounds
-             "$7FFFFFFF", "$07FFFFFFF", "x007FFFFFFF", "-$07FFFFFFF", "-x007FFFFFFF",
-             "-0x0007FFFFFFF", "$80000001", "$ffffffff", "$FFFFFFFF", "$Afffffff", "-$FFFFFFFF",
-             "-$80000001", "-$80000000", "$80000000", "0xfF439EB2", "   -$EefaBCc", "  xE4",
-             "   -xEe", "  $EA", "0XFF", "-0XFF", " X07", "-X07", "   +X07", "$0FFFFFFFF",
-             "$000000000FFFFFFFF", "$00000000ffffffff", "$1FFFFFFFF", "$17FFFFFFF",
-             "-0X1FFFFFFFF", "$2000000000000000", "$100000000", "$123456789", "$0123456789",
-             "$12345678", "$1234567", "$1234567g", "$1234567:", "$12345678g", "$123456789g",
-             "0x0FFFFFFF", "0x10000000", "$fFfFfFfF",
-             // neighbours of the hexadecimal digits, after the prefix and after a digit
-             "$/", "$:", "$@", "$G", "$W", "$[", "$`", "$g", "$z", "${", "$~", "$F/", "$F:", "$F@",
-             "$FG", "$FW", "$F[", "$F`", "$Fg", "$Fz", "0xh", "xi", "xg", "XG", "$0G",
-             // decimal digit neighbours
-             "/", ":", "1/", "1:", "0:", "-:", "-/",
-             // byte 7 lands on the NUL's value after subtracting 7
-             "$1\x07", "$7FFFFFFF\x07", "1\x07", "0\x07", "\x07", "x\x07", "$\x07",
-             // bytes from 128 up
-             "\x80", "\xff", "\xb0", "\xf8", "\xd8", "1\x80", "$\x80", "$1\xff", "\xf0" "1",
-             "-\xb0", "\xad" "1", "\xab" "1", "\xa4" "1", "0\xf8" "1", "0\xd8" "1"}) {
+    for (std::string_view chars :
+         {// blanks, signs, prefixes with nothing after them
+          " ", "   ", "-", "+", "$", "x", "X", "0x", "0X", "-$", "+$", "-x", "+X", "-0x", " x",
+          // blanks and control characters in the wrong place
+          "- 1", "+ 1", "1 ", "12 ", "123 ", " 1", " 12", "\t1", "1\t", "$ 1", "$1 ", "0x 1",
+          // second signs and prefixes
+          "+-1", "-+1", "++1", "--1", "$-1", "x+1", "0x-1", "$$1", "$x1", "x$1", "xx1", "0xx1",
+          "0x$1", "0$1", "00x1", "000x1", "-0$1", "-00x1",
+          // zeros and small values
+          "0", "00", "00000000000000000", "-0", "+0", "+7", "-00", "0x0", "x0", "$0", "$00", " x00",
+          "+0x0", "-$0",
+          // decimal bounds
+          "2147483647", "-2147483648", " -2147483648", "+2147483647", "2147483648", "-2147483649",
+          "3234234234", "4294967295", "4294967296", "9999999999", "12147483648", "-12147483648",
+          "21474836470", "-21474836480", "214748364", "214748365", "2147483640", "2147483649",
+          "-2147483650", "0000000000000001", "-0000000000000001", "00000000002147483647",
+          "-00000000002147483648", "00000000002147483648", "0002147483648",
+          // exactly nine, ten and eleven decimal digits, and stops inside the unrolled digits
+          "123456789", "-123456789", "999999999", "+999999999", "1234567890", "0123456789",
+          "12345678901", "12345678", "1234567", "12345678a", "123456789a", "1234567890a", "1a",
+          "12a", "1234a", "-0123456789",
+          // hexadecimal values and bounds
+          "$7FFFFFFF", "$07FFFFFFF", "x007FFFFFFF", "-$07FFFFFFF", "-x007FFFFFFF", "-0x0007FFFFFFF",
+          "$80000001", "$ffffffff", "$FFFFFFFF", "$Afffffff", "-$FFFFFFFF", "-$80000001",
+          "-$80000000", "$80000000", "0xfF439EB2", "   -$EefaBCc", "  xE4", "   -xEe", "  $EA",
+          "0XFF", "-0XFF", " X07", "-X07", "   +X07", "$0FFFFFFFF", "$000000000FFFFFFFF",
+          "$00000000ffffffff", "$1FFFFFFFF", "$17FFFFFFF", "-0X1FFFFFFFF", "$2000000000000000",
+          "$100000000", "$123456789", "$0123456789", "$12345678", "$1234567", "$1234567g",
+          "$1234567:", "$12345678g", "$123456789g", "0x0FFFFFFF", "0x10000000", "$fFfFfFfF",
+          // neighbours of the hexadecimal digits, after the prefix and after a digit
+          "$/", "$:", "$@", "$G", "$W", "$[", "$`", "$g", "$z", "${", "$~", "$F/", "$F:", "$F@",
+          "$FG", "$FW", "$F[", "$F`", "$Fg", "$Fz", "0xh", "xi", "xg", "XG", "$0G",
+          // decimal digit neighbours
+          "/", ":", "1/", "1:", "0:", "-:", "-/",
+          // byte 7 lands on the NUL's value after subtracting 7
+          "$1\x07", "$7FFFFFFF\x07", "1\x07", "0\x07", "\x07", "x\x07", "$\x07",
+          // bytes from 128 up
+          "\x80", "\xff", "\xb0", "\xf8", "\xd8", "1\x80", "$\x80", "$1\xff",
+          "\xf0"
+          "1",
+          "-\xb0",
+          "\xad"
+          "1",
+          "\xab"
+          "1",
+          "\xa4"
+          "1",
+          "0\xf8"
+          "1",
+          "0\xd8"
+          "1"}) {
       t.push_back(Text(chars));
     }
     // NULs inside the text: the first one ends it
-    for (std::string_view chars : {std::string_view("0\0", 2), std::string_view("\0" "0", 2),
+    for (std::string_view chars : {std::string_view("0\0", 2),
+                                   std::string_view("\0"
+                                                    "0",
+                                                    2),
                                    std::string_view("\0", 1), std::string_view("3210\0ABFG", 9),
-                                   std::string_view("43210\0" "12", 8),
-                                   std::string_view("12\0" "34", 5),
-                                   std::string_view("123456789\0" "5", 11),
-                                   std::string_view("12345678\0" "9", 10),
-                                   std::string_view("1234\0" "5678", 9),
-                                   std::string_view("$1234567\0" "8", 10),
-                                   std::string_view("$\0" "1", 3), std::string_view("-\0" "1", 3),
-                                   std::string_view(" \0" "1", 3),
+                                   std::string_view("43210\0"
+                                                    "12",
+                                                    8),
+                                   std::string_view("12\0"
+                                                    "34",
+                                                    5),
+                                   std::string_view("123456789\0"
+                                                    "5",
+                                                    11),
+                                   std::string_view("12345678\0"
+                                                    "9",
+                                                    10),
+                                   std::string_view("1234\0"
+                                                    "5678",
+                                                    9),
+                                   std::string_view("$1234567\0"
+                                                    "8",
+                                                    10),
+                                   std::string_view("$\0"
+                                                    "1",
+                                                    3),
+                                   std::string_view("-\0"
+                                                    "1",
+                                                    3),
+                                   std::string_view(" \0"
+                                                    "1",
+                                                    3),
                                    std::string_view("2147483648\0", 11),
-                                   std::string_view("214748364\0" "8", 11)}) {
+                                   std::string_view("214748364\0"
+                                                    "8",
+                                                    11)}) {
       t.push_back(Text(chars));
     }
     t.push_back(Text(Repeat(' ', 12) + "-10"));
@@ -182,14 +220,17 @@ class TTextGenerator {
   // or any 32-bit value.
   uint64_t Magnitude(uint64_t bound, uint64_t radix) {
     switch (Below(4)) {
-      case 0: return bound - 3 + Below(7);
-      case 1: return bound / radix - 3 + Below(7);
+      case 0:
+        return bound - 3 + Below(7);
+      case 1:
+        return bound / radix - 3 + Below(7);
       case 2: {
         uint64_t value = 1;
         for (uint32_t digits = Below(radix == 10 ? 12 : 10); digits > 0; --digits) value *= radix;
         return value - Below(2);
       }
-      default: return random_();
+      default:
+        return random_();
     }
   }
 
@@ -220,9 +261,15 @@ class TTextGenerator {
       case 0:
         if (at < text.size()) text[at] = Special();
         break;
-      case 1: text.insert(at, 1, Special()); break;
-      case 2: text += Special(); break;
-      default: text.resize(at); break;
+      case 1:
+        text.insert(at, 1, Special());
+        break;
+      case 2:
+        text += Special();
+        break;
+      default:
+        text.resize(at);
+        break;
     }
   }
 

@@ -53,14 +53,20 @@ TEST(NebConversion, KnownResults) {
       {"2147483648", true, 0},
       {"-21474836480", true, 0},
       {"$100000000", true, 0},
-      {std::string_view("12\0" "34", 5), false, 12},
-      {std::string_view("\0" "0", 2), true, 0},
+      {std::string_view("12\0"
+                        "34",
+                        5),
+       false, 12},
+      {std::string_view("\0"
+                        "0",
+                        2),
+       true, 0},
   };
   for (const TCase& c : cases) {
     const AnsiString text(c.Text.data(), c.Text.size());
-    const TOutcome expected{c.Raised, c.Value,
-                            c.Raised ? FormatInvalidIntegerMessage(text.data(), text.length())
-                                     : std::string()};
+    const TOutcome expected{
+        c.Raised, c.Value,
+        c.Raised ? FormatInvalidIntegerMessage(text.data(), text.length()) : std::string()};
     for (const TNebEntry& entry : NebEntries()) {
       const TOutcome actual = OutcomeOf(entry.Func, text);
       EXPECT_TRUE(actual == expected) << entry.Name << " on " << Describe(text) << ": "
@@ -103,9 +109,11 @@ class NebGuardPage : public ::testing::Test {
   }
 
   static constexpr std::string_view kTexts[] = {
-      "", " ", "0", "7", "-", "+", "$", "x", "0x", "-0", "123", "12a", "2147483647",
-      "-2147483648", "2147483648", "21474836470", "12345678", "123456789", "1234567890",
-      "$1234567", "$12345678", "$123456789", "$FFFFFFFF", "$0FFFFFFFF", "$1g", "   -x7f"};
+      "",           " ",           "0",          "7",           "-",         "+",
+      "$",          "x",           "0x",         "-0",          "123",       "12a",
+      "2147483647", "-2147483648", "2147483648", "21474836470", "12345678",  "123456789",
+      "1234567890", "$1234567",    "$12345678",  "$123456789",  "$FFFFFFFF", "$0FFFFFFFF",
+      "$1g",        "   -x7f"};
 
   std::size_t pageSize_ = 0;
   char* pages_ = nullptr;

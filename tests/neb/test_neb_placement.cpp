@@ -7,7 +7,9 @@
 
 namespace {
 
-int Residue(const void* entry) { return static_cast<int>(reinterpret_cast<uintptr_t>(entry) % 16); }
+int Residue(const void* entry) {
+  return static_cast<int>(reinterpret_cast<uintptr_t>(entry) % 16);
+}
 
 TEST(NebPlacement, EveryCopyStartsAtItsResidue) {
   for (const TNebEntry& entry : NebEntries()) {

@@ -54,7 +54,10 @@ TEST(NebScanning, ErrorPositions) {
       {"$123456789", 10},
       {"$1FFFFFFFF", 10},
       {"-0x100000000", 12},
-      {AnsiString(std::string_view("\0" "0", 2)), 1},
+      {AnsiString(std::string_view("\0"
+                                   "0",
+                                   2)),
+       1},
   };
   for (const TCase& c : cases) {
     for (const TNebScan& scan : NebScans()) {
@@ -72,7 +75,10 @@ TEST(NebScanning, NullTextGivesPositionOneAndValueZero) {
 TEST(NebScanning, SuccessGivesPositionZeroAndTheValue) {
   const TScanResult expected[] = {{0, 0}, {-2147483647 - 1, 0}, {-1, 0}, {12, 0}, {0, 0}};
   const AnsiString texts[] = {"-0", "-2147483648", "$0FFFFFFFF",
-                              AnsiString(std::string_view("12\0" "a", 4)), " x00"};
+                              AnsiString(std::string_view("12\0"
+                                                          "a",
+                                                          4)),
+                              " x00"};
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     for (const TNebScan& scan : NebScans()) {
       EXPECT_EQ(Scan(scan, texts[i]), expected[i]) << scan.Name << " on " << Describe(texts[i]);
@@ -93,15 +99,16 @@ void ExpectScansAgree(const std::vector<AnsiString>& texts, const std::vector<TN
       const TScanResult result = Scan(scan, text);
       const bool agrees = result.Position == position && (!valid || result.Value == value);
       EXPECT_TRUE(agrees) << scan.Name << " on " << Describe(text) << ": value " << result.Value
-                          << " position " << result.Position << ", expected position "
-                          << position;
+                          << " position " << result.Position << ", expected position " << position;
       if (!agrees || (position == 0) != valid) ++failures;
     }
     ASSERT_LT(failures, 20) << "giving up";
   }
 }
 
-TEST(NebScanning, AllCopiesAgreeOnEdgeCases) { ExpectScansAgree(EdgeCaseTexts(), NebScans()); }
+TEST(NebScanning, AllCopiesAgreeOnEdgeCases) {
+  ExpectScansAgree(EdgeCaseTexts(), NebScans());
+}
 
 TEST(NebScanning, FirstCopiesAgreeOnRandomTexts) {
   std::vector<TNebScan> first;

@@ -16,7 +16,10 @@ TEST(AnsiString, HasBothEmptyFormsAndANulAfterTheLastCharacter) {
   EXPECT_EQ(stored.data()[0], '\0');
   EXPECT_FALSE(none == stored);
 
-  const AnsiString withNul(std::string_view("12\0" "34", 5));
+  const AnsiString withNul(
+      std::string_view("12\0"
+                       "34",
+                       5));
   EXPECT_EQ(withNul.length(), 5u);
   EXPECT_EQ(withNul.data()[5], '\0');
   EXPECT_EQ(AnsiString("").data(), nullptr);
@@ -24,7 +27,12 @@ TEST(AnsiString, HasBothEmptyFormsAndANulAfterTheLastCharacter) {
 
 TEST(RejectionMessage, QuotesTheWholeTextNulsIncluded) {
   EXPECT_EQ(FormatInvalidIntegerMessage(nullptr, 0), "'' is not a valid integer value");
-  EXPECT_EQ(FormatInvalidIntegerMessage("\0" "0", 2), std::string("'\0" "0' is not a valid integer value", 33));
+  EXPECT_EQ(FormatInvalidIntegerMessage("\0"
+                                        "0",
+                                        2),
+            std::string("'\0"
+                        "0' is not a valid integer value",
+                        33));
   try {
     ReferenceStrToInt32(AnsiString(" "));
     FAIL();
@@ -56,7 +64,8 @@ TEST(Reference, TryAndRaiseNeverDisagree) {
       }
     }
   }
-  for (const char* text : {"-2147483648", "2147483648", "0x0FFFFFFFF", "$100000000", "-$80000000"}) {
+  for (const char* text :
+       {"-2147483648", "2147483648", "0x0FFFFFFFF", "$100000000", "-$80000000"}) {
     EXPECT_TRUE(agree(text)) << text;
   }
 }

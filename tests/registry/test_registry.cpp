@@ -7,8 +7,12 @@
 
 namespace {
 
-int32_t StandIn(const char*, std::size_t) { return 0; }
-int32_t OtherStandIn(const char*, std::size_t) { return 1; }
+int32_t StandIn(const char*, std::size_t) {
+  return 0;
+}
+int32_t OtherStandIn(const char*, std::size_t) {
+  return 1;
+}
 const TStrToInt32Function kReference = ReferenceStrToInt32;
 
 std::vector<std::string> Copies(const std::string& stem) {
@@ -22,8 +26,10 @@ void Append(std::vector<std::string>& names, const std::vector<std::string>& mor
 // The 89 names in the order the modules register them.
 std::vector<std::string> RegistrationOrder() {
   std::vector<std::string> names{"StrToInt32_RTL_Pas_1_a"};
-  for (const char* v : {"24", "25", "26"}) Append(names, Copies(std::string("StrToInt32_GAV_Pas_") + v));
-  for (const char* v : {"4", "5", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
+  for (const char* v : {"24", "25", "26"})
+    Append(names, Copies(std::string("StrToInt32_GAV_Pas_") + v));
+  for (const char* v :
+       {"4", "5", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
     Append(names, Copies(std::string("StrToInt32_GAV_IA32_") + v));
   }
   Append(names, Copies("StrToInt32_NEB_PAS_4"));
@@ -38,12 +44,16 @@ std::vector<std::string> RegistrationOrder() {
 // The order the window shows after sorting.
 std::vector<std::string> SortedOrder() {
   std::vector<std::string> names;
-  for (const char* v : {"24", "25", "26"}) Append(names, Copies(std::string("StrToInt32_GAV_Pas_") + v));
-  for (const char* v : {"4", "5", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
+  for (const char* v : {"24", "25", "26"})
+    Append(names, Copies(std::string("StrToInt32_GAV_Pas_") + v));
+  for (const char* v :
+       {"4", "5", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
     Append(names, Copies(std::string("StrToInt32_GAV_IA32_") + v));
   }
-  for (const char* v : {"4", "6", "7"}) Append(names, Copies(std::string("StrToInt32_NEB_PAS_") + v));
-  for (const char* v : {"4", "6", "7"}) Append(names, Copies(std::string("StrToInt32_NEB_IA32_") + v));
+  for (const char* v : {"4", "6", "7"})
+    Append(names, Copies(std::string("StrToInt32_NEB_PAS_") + v));
+  for (const char* v : {"4", "6", "7"})
+    Append(names, Copies(std::string("StrToInt32_NEB_IA32_") + v));
   names.push_back("StrToInt32_RTL_Pas_1_a");
   return names;
 }
@@ -147,7 +157,8 @@ TEST(NameFields, FollowTheUnderscores) {
 }
 
 TEST(PlacementDigit, IsTheEntryAddressModulo16) {
-  for (uintptr_t address : {uintptr_t{0x1000}, uintptr_t{0x1004}, uintptr_t{0x40100C}, uintptr_t{0xABCDEF}}) {
+  for (uintptr_t address :
+       {uintptr_t{0x1000}, uintptr_t{0x1004}, uintptr_t{0x40100C}, uintptr_t{0xABCDEF}}) {
     const auto func = reinterpret_cast<TStrToInt32Function>(address);
     EXPECT_EQ(PlacementDigit(func), "0123456789ABCDEF"[address % 16]) << std::hex << address;
   }

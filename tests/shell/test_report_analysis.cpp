@@ -315,7 +315,8 @@ TEST_F(AlignCheckTest, RepeatedAndFailedLinesOfACopyAreNotSharedPlacements) {
   RegisteredFunctions.clear();
   Register("StrToInt32_GAV_Pas_24", {0x1000, 0x2004, 0x3008, 0x400C});
   selection.Fill();
-  report.Lines = {"StrToInt32_GAV_Pas_24_b\t4\t1\t2\t3\t6", "StrToInt32_GAV_Pas_24_a\t0\t1\t2\t4\t7",
+  report.Lines = {"StrToInt32_GAV_Pas_24_b\t4\t1\t2\t3\t6",
+                  "StrToInt32_GAV_Pas_24_a\t0\t1\t2\t4\t7",
                   "StrToInt32_GAV_Pas_24_c\tFailed\t9999\t9999\t9999\t9999",
                   "StrToInt32_GAV_Pas_24_d\tFailed\t9999\t9999\t9999\t9999",
                   "StrToInt32_GAV_Pas_24_b\t4\t1\t2\t3\t6"};

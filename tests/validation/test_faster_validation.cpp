@@ -67,16 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Portable, FasterValidation,
                                            "StrToInt32_GAV_Pas_26_a", "StrToInt32_NEB_PAS_4_a",
                                            "StrToInt32_NEB_PAS_6_a", "StrToInt32_NEB_PAS_7_a"));
 
-INSTANTIATE_TEST_SUITE_P(
-    ProcessorSpecific, FasterValidation,
-    ::testing::Values("StrToInt32_GAV_IA32_4_a", "StrToInt32_GAV_IA32_5_a",
-                      "StrToInt32_GAV_IA32_33_a", "StrToInt32_GAV_IA32_34_a",
-                      "StrToInt32_GAV_IA32_35_a", "StrToInt32_GAV_IA32_36_a",
-                      "StrToInt32_GAV_IA32_37_a", "StrToInt32_GAV_IA32_38_a",
-                      "StrToInt32_GAV_IA32_39_a", "StrToInt32_GAV_IA32_40_a",
-                      "StrToInt32_GAV_IA32_41_a", "StrToInt32_GAV_IA32_42_a",
-                      "StrToInt32_GAV_IA32_43_a", "StrToInt32_NEB_IA32_4_a",
-                      "StrToInt32_NEB_IA32_6_a", "StrToInt32_NEB_IA32_7_a"));
+INSTANTIATE_TEST_SUITE_P(ProcessorSpecific, FasterValidation,
+                         ::testing::Values("StrToInt32_GAV_IA32_4_a", "StrToInt32_GAV_IA32_5_a",
+                                           "StrToInt32_GAV_IA32_33_a", "StrToInt32_GAV_IA32_34_a",
+                                           "StrToInt32_GAV_IA32_35_a", "StrToInt32_GAV_IA32_36_a",
+                                           "StrToInt32_GAV_IA32_37_a", "StrToInt32_GAV_IA32_38_a",
+                                           "StrToInt32_GAV_IA32_39_a", "StrToInt32_GAV_IA32_40_a",
+                                           "StrToInt32_GAV_IA32_41_a", "StrToInt32_GAV_IA32_42_a",
+                                           "StrToInt32_GAV_IA32_43_a", "StrToInt32_NEB_IA32_4_a",
+                                           "StrToInt32_NEB_IA32_6_a", "StrToInt32_NEB_IA32_7_a"));
 
 int32_t AlwaysOne(const char*, std::size_t) {
   return 1;
