@@ -10,6 +10,7 @@
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/BenchmarkLine.h"
 #include "benchmark/SubBench.h"
+#include "cli/CliCommands.h"
 #include "cli/CliEngineCommands.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
@@ -80,27 +81,6 @@ void PrepareEngine() {
   BuildDataSets();
   ReadTimerFrequency();
   SortFunctions();
-}
-
-// The named entries in the order named, or every entry when none is named; false, with a
-// message, for an unknown name.
-bool SelectEntries(const std::vector<std::string>& names, std::vector<TFunctionEntry>& chosen) {
-  if (names.empty()) {
-    chosen = RegisteredFunctions;
-    return true;
-  }
-  for (const std::string& name : names) {
-    const TFunctionEntry* found = nullptr;
-    for (const TFunctionEntry& entry : RegisteredFunctions) {
-      if (entry.Name == name) found = &entry;
-    }
-    if (found == nullptr) {
-      std::cerr << "strtoint32-cli: unknown candidate '" << name << "'\n";
-      return false;
-    }
-    chosen.push_back(*found);
-  }
-  return true;
 }
 
 // The class and message of the exception being handled, NULs made visible.

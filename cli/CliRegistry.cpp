@@ -8,29 +8,6 @@
 
 namespace {
 
-// The entries named by --candidate options (all entries when none is named); false, with a
-// message on standard error, for an unknown name.
-bool SelectEntries(const std::vector<std::string>& names, std::vector<TFunctionEntry>& chosen) {
-  if (names.empty()) {
-    chosen = RegisteredFunctions;
-    return true;
-  }
-  for (const std::string& name : names) {
-    bool found = false;
-    for (const TFunctionEntry& entry : RegisteredFunctions) {
-      if (entry.Name == name) {
-        chosen.push_back(entry);
-        found = true;
-      }
-    }
-    if (!found) {
-      std::cerr << "strtoint32-cli: unknown candidate '" << name << "'\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 void ConvertOne(const TFunctionEntry& entry, const std::string& text) {
   const AnsiString input(text);
   std::cout << entry.Name << '\t' << EscapeText(text) << '\t';
@@ -46,6 +23,25 @@ void ConvertOne(const TFunctionEntry& entry, const std::string& text) {
 }
 
 }  // namespace
+
+bool SelectEntries(const std::vector<std::string>& names, std::vector<TFunctionEntry>& chosen) {
+  if (names.empty()) {
+    chosen = RegisteredFunctions;
+    return true;
+  }
+  for (const std::string& name : names) {
+    const TFunctionEntry* found = nullptr;
+    for (const TFunctionEntry& entry : RegisteredFunctions) {
+      if (entry.Name == name) found = &entry;
+    }
+    if (found == nullptr) {
+      std::cerr << "strtoint32-cli: unknown candidate '" << name << "'\n";
+      return false;
+    }
+    chosen.push_back(*found);
+  }
+  return true;
+}
 
 int CliList(const std::vector<std::string>& args) {
   if (!args.empty()) {
