@@ -9,7 +9,6 @@ add_library(s32_shell STATIC
   Settings.cpp
   CommandLine.cpp
   ${CMAKE_SOURCE_DIR}/validation/ValidationCommands.cpp
-  ${CMAKE_SOURCE_DIR}/validation/ThreadPriority.cpp
   ${CMAKE_SOURCE_DIR}/benchmark/BenchmarkCommands.cpp)
 target_link_libraries(s32_shell PUBLIC s32_report_analysis s32_validation s32_benchmark s32_sysinfo
                                        s32_registry s32_contract)

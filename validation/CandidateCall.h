@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+
+#include "candidates/StrToInt32RTLUnit.h"
+
+// The one way the engine calls a candidate during validation (and the benchmark's probe): a batch
+// of texts, each call checked. Nothing a candidate does can leave the harness in a state it did
+// not choose: registers, stack pointer, flags and floating-point control are checked and put back,
+// processor faults and calls that never return end the batch instead of the process.
+
+// One text handed to a candidate: its characters (followed by a NUL in storage), or nullptr for
+// the empty text without storage.
+struct TTextRef {
+  const char* Chars = nullptr;
+  std::size_t Length = 0;
+};
+
+// What one call gave when it ended one of the two ordinary ways.
+struct TCallResult {
+  int32_t Value = 0;      // the returned value, when not Rejected
+  bool Rejected = false;  // raised EConvertError with InvalidIntegerMessage for the whole text
+};
+
+// How a batch ended. Every way but Completed concerns the text at index Calls.
+enum class TBatchEnd : uint8_t {
+  Completed,  // every text has its result
+  Raised,     // the candidate raised something other than the rejection of the whole text
+  Broken,     // it broke the calling convention: a callee-saved register, the stack pointer, the
+              // direction flag, the x87 control word or MXCSR was not preserved
+  Faulted,    // a processor fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a stack overflow)
+  TimedOut,   // the call did not return within the call timeout
+};
+
+struct TBatchOutcome {
+  std::size_t Calls = 0;  // results[0, Calls) are filled
+  TBatchEnd End = TBatchEnd::Completed;
+  // Raised: what the candidate raised. A rejection that quotes another text is an EConvertError
+  // with the message for that text, exactly as if it had been thrown.
+  std::exception_ptr Exception;
+  // Broken, Faulted, TimedOut: what happened, for the failure report ("r14 not preserved",
+  // "External exception SIGSEGV (Segmentation fault)", "did not return within 10 s").
+  std::string Reason;
+};
+
+struct TCallSettings {
+  // A rejection through RaiseInvalidInteger (or the candidate modules' raise routines) returns
+  // straight to the harness instead of unwinding; off, every rejection is thrown as outside
+  // validation. Both give the same results.
+  bool FastRejection = true;
+  // A call that has not returned after this many seconds ends the batch as TimedOut; 0 for none.
+  double TimeoutSeconds = 10.0;
+};
+
+// Calls `candidate` on each text in order, writing results[i] for texts[i], until every text is
+// done or one call ends abnormally. Thread-safe: each thread that calls it gets its own checking
+// state (signal stack, frame) on first use. Never throws for anything the candidate does.
+// On hosts other than x86-64 the register and flag checks are left out (a plain call).
+TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                            TCallResult* results, const TCallSettings& settings = {});
