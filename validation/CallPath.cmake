@@ -1,0 +1,1 @@
+target_sources(s32_validation PRIVATE CandidateCall.cpp FaultGuard.cpp)

@@ -1,0 +1,1 @@
+target_sources(s32_validation PRIVATE ExtendedTests.cpp)

@@ -1,0 +1,5 @@
+#include "validation/ExtendedTests.h"
+
+std::span<const TExtendedTest* const> ExtendedTests() {
+  return {};
+}
