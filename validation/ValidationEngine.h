@@ -65,6 +65,11 @@ class TValidationListener {
   virtual void Progress(const TValidationProgress&) {}
 };
 
+// The processors this process may run on (its affinity mask); at least 1.
+int AvailableProcessors();
+// The threads a run with these settings validates on: Jobs, or AvailableProcessors() for 0.
+int ValidationThreads(const TValidationSettings& settings);
+
 // Validates `entries`, returning one verdict per entry in their order. When `stop` becomes true
 // the run ends at the next safe point: the verdicts returned (and told to the listener) are those
 // of the entries finished before it; the unfinished entry gets none. Thread priority that cannot
