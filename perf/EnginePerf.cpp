@@ -1,0 +1,183 @@
+// The validation engine's throughput on its threads:
+//
+//   EngineHex/<name>/threads:<n>        a part of the hexadecimal exhaustion (test 31), cut into
+//                                       chunks for n threads, against a bare loop over the
+//                                       same texts on one thread
+//   EngineCombinations/<name>/threads:<n>  the same for the three-character reference checks of
+//                                       test 38, nearly all rejections
+//   EngineFaster/<name>/threads:<n>     wall time of one Faster Validation through the front
+//                                       ends' entry point
+//
+// Counters: per_conversion is wall time per text; speedup is the bare loop's time over the
+// engine's; per_thread_vs_bare is speedup / n, 1 when every thread converts as fast as a bare
+// loop on one.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "candidates/SysUtils.h"
+#include "registry/FunctionRegistry.h"
+#include "validation/EngineTest.h"
+#include "validation/ValidationEngine.h"
+#include "validation/ValidationRun.h"
+#include "validation/ValidationTests.h"
+
+namespace {
+
+// 1024 high halves: 2^26 texts, 64 chunks.
+constexpr int kHexHighHalves = 1024;
+constexpr uint64_t kHexTexts = uint64_t{kHexHighHalves} << 16;
+constexpr uint64_t kCombinationTexts = 16 << 20;
+
+const char* const kCandidates[] = {"StrToInt32_RTL_Pas_1_a", "StrToInt32_GAV_Pas_24_a",
+                                   "StrToInt32_GAV_IA32_33_a", "StrToInt32_NEB_IA32_7_a"};
+
+TStrToInt32Function FindCandidate(const std::string& name) {
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (entry.Name == name) return entry.Func;
+  }
+  return nullptr;
+}
+
+using TSeconds = std::chrono::duration<double>;
+
+template <typename TLoop>
+double SecondsOf(TLoop loop) {
+  const auto start = std::chrono::steady_clock::now();
+  loop();
+  return TSeconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fastest of three runs of a bare loop over the texts, on one thread.
+template <typename TLoop>
+double FastestOfThree(TLoop loop) {
+  double fastest = SecondsOf(loop);
+  for (int run = 1; run < 3; ++run) fastest = std::min(fastest, SecondsOf(loop));
+  return fastest;
+}
+
+double BareHexSeconds(TStrToInt32Function candidate) {
+  const THexQuadTable& quads = HexQuadTable();
+  char text[] = "$00000000";
+  return FastestOfThree([&] {
+    for (int i = 0; i < kHexHighHalves; ++i) {
+      std::memcpy(text + 1, quads[static_cast<std::size_t>(i)].data(), 4);
+      for (std::size_t j = 0; j < 65536; ++j) {
+        std::memcpy(text + 5, quads[j].data(), 4);
+        benchmark::DoNotOptimize(candidate(text, 9));
+      }
+    }
+  });
+}
+
+// The candidate's own throw and catch for every rejected text, as outside validation.
+double BareCombinationSeconds(TStrToInt32Function candidate) {
+  return FastestOfThree([&] {
+    char text[4] = {};
+    for (uint64_t index = 0; index < kCombinationTexts; ++index) {
+      uint64_t rest = index;
+      for (int p = 0; p < 3; ++p, rest /= 255) text[p] = static_cast<char>(1 + rest % 255);
+      try {
+        benchmark::DoNotOptimize(candidate(text, 3));
+      } catch (const EConvertError& e) {
+        benchmark::DoNotOptimize(e.Message().size());
+      }
+    }
+  });
+}
+
+void RunChunks(benchmark::State& state, const std::string& name, const TSequenceTest& test,
+               uint64_t texts, double (*bare)(TStrToInt32Function)) {
+  const TStrToInt32Function candidate = FindCandidate(name);
+  if (candidate == nullptr) {
+    state.SkipWithError("not registered");
+    return;
+  }
+  const int threads = static_cast<int>(state.range(0));
+  const TSequenceWindow window(test, 0, texts);
+  const std::vector<TFunctionEntry> entries = {{name, candidate}};
+  TRunRequest request;
+  request.Entries = entries;
+  request.Tests = {&window};
+  request.Threads = threads;
+  double engineSeconds = 0;
+  for (auto _ : state) {
+    std::vector<TEntryResult> results;
+    engineSeconds += SecondsOf([&] { results = RunValidation(request); });
+    if (results.size() != 1 || !results[0].Verdict.Passed) {
+      state.SkipWithError("failed");
+      return;
+    }
+  }
+  const double perRun = engineSeconds / static_cast<double>(state.iterations());
+  const double speedup = bare(candidate) / perRun;
+  state.counters["per_conversion"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * texts),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["speedup"] = speedup;
+  state.counters["per_thread_vs_bare"] = speedup / threads;
+}
+
+void EngineHex(benchmark::State& state, const std::string& name) {
+  RunChunks(state, name, *NumberedTest(31).AsSequence(), kHexTexts, BareHexSeconds);
+}
+
+void EngineCombinations(benchmark::State& state, const std::string& name) {
+  RunChunks(state, name, *NumberedTest(38).AsSequence(), kCombinationTexts,
+            BareCombinationSeconds);
+}
+
+class TSilentListener : public TValidationListener {
+ public:
+  void ShowFailureReport(const std::string&, const std::string&) override {}
+};
+
+void EngineFaster(benchmark::State& state, const std::string& name) {
+  const TStrToInt32Function candidate = FindCandidate(name);
+  if (candidate == nullptr) {
+    state.SkipWithError("not registered");
+    return;
+  }
+  const std::vector<TFunctionEntry> entries = {{name, candidate}};
+  TValidationSettings settings;
+  settings.FasterValidation = true;
+  settings.Jobs = static_cast<int>(state.range(0));
+  TSilentListener listener;
+  for (auto _ : state) {
+    const std::vector<TValidationVerdict> verdicts = ValidateEntries(entries, settings, listener);
+    if (verdicts.size() != 1 || !verdicts[0].Passed) {
+      state.SkipWithError("failed");
+      return;
+    }
+  }
+}
+
+// 1, 2 and every processor.
+void ThreadCounts(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1)->Arg(2);
+  if (AvailableProcessors() > 2) benchmark->Arg(AvailableProcessors());
+  benchmark->ArgName("threads")->UseRealTime()->MeasureProcessCPUTime();
+}
+
+const bool registered = [] {
+  for (const char* name : kCandidates) {
+    benchmark::RegisterBenchmark((std::string("EngineHex/") + name).c_str(), EngineHex, name)
+        ->Apply(ThreadCounts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("EngineCombinations/") + name).c_str(),
+                                 EngineCombinations, name)
+        ->Apply(ThreadCounts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("EngineFaster/") + name).c_str(), EngineFaster, name)
+        ->Apply(ThreadCounts)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+  return true;
+}();
+
+}  // namespace
