@@ -173,14 +173,22 @@ class TJsonReader {
     const unsigned char c = Peek();
     ++at_;
     switch (c) {
-      case '"': return U'"';
-      case '\\': return U'\\';
-      case '/': return U'/';
-      case 'b': return U'\b';
-      case 'f': return U'\f';
-      case 'n': return U'\n';
-      case 'r': return U'\r';
-      case 't': return U'\t';
+      case '"':
+        return U'"';
+      case '\\':
+        return U'\\';
+      case '/':
+        return U'/';
+      case 'b':
+        return U'\b';
+      case 'f':
+        return U'\f';
+      case 'n':
+        return U'\n';
+      case 'r':
+        return U'\r';
+      case 't':
+        return U'\t';
       case 'u': {
         const uint32_t unit = ReadHex4();
         if (unit >= 0xDC00 && unit < 0xE000) Fail("lone low surrogate");

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string Bytes(const char* chars, std::size_t length) { return std::string(chars, length); }
+std::string Bytes(const char* chars, std::size_t length) {
+  return std::string(chars, length);
+}
 
 TEST(JsonWriter, EscapesStringsByTheTable) {
   const struct {
@@ -24,7 +26,10 @@ TEST(JsonWriter, EscapesStringsByTheTable) {
       {"a\\b", "\"a\\\\b\""},
       {"/", "\"/\""},
       {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-      {Bytes("0\0" "1", 3), "\"0\\u00001\""},
+      {Bytes("0\0"
+             "1",
+             3),
+       "\"0\\u00001\""},
       {"\x01\x1f", "\"\\u0001\\u001f\""},
       {"\x7f", "\"\\u007f\""},
       {"\x80\x9f", "\"\\u0080\\u009f\""},
@@ -49,18 +54,17 @@ TEST(JsonWriter, WritesValuesAsJson) {
     TResultValue value;
     std::string text;
   } cases[] = {
-      {nullptr, "null"},  {true, "true"},     {false, "false"},      {219.0, "219"},
-      {-30.0, "-30"},     {0.5, "0.5"},       {1e21, "1e+21"},       {123456789012.0, "123456789012"},
-      {nan, "null"},      {infinity, "null"}, {-infinity, "null"},   {std::string("6"), "\"6\""},
+      {nullptr, "null"}, {true, "true"},     {false, "false"},    {219.0, "219"},
+      {-30.0, "-30"},    {0.5, "0.5"},       {1e21, "1e+21"},     {123456789012.0, "123456789012"},
+      {nan, "null"},     {infinity, "null"}, {-infinity, "null"}, {std::string("6"), "\"6\""},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonValue(c.value), c.text) << c.text;
   EXPECT_EQ(TJsonReader::Read(JsonValue(0.1 + 0.2)).Number(), 0.1 + 0.2);
 }
 
 TEST(JsonWriter, TheResultsDocumentReadsBack) {
-  const TResultRecord context = {{"program", std::string("strtoint32-cli")},
-                                 {"noise", nullptr},
-                                 {"extended", true}};
+  const TResultRecord context = {
+      {"program", std::string("strtoint32-cli")}, {"noise", nullptr}, {"extended", true}};
   const std::vector<TResultRecord> results = {
       {{"name", std::string("A")}, {"total", 219.0}},
       {{"name", std::string(Bytes("\"\0\\\n\xe9", 5))}, {"total", nullptr}},

@@ -11,7 +11,8 @@
 namespace {
 
 TRunContext SomeRun() {
-  return {"strtoint32-cli", "1.0.7", "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12",
+  return {"strtoint32-cli",           "1.0.7",
+          "AMD EPYC, 2 CPUs",         "Debian GNU/Linux 12",
           "Blended_SSE2_AMD_F23_M49", "2024-05-01T10:34:56Z"};
 }
 
@@ -32,9 +33,9 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   WriteJson(out, TValidationContext{SomeRun(), true, false}, results);
   const TJson document = TJsonReader::Read(out.str());
   const TJson& context = document["context"];
-  EXPECT_EQ(context.Keys(), (std::vector<std::string>{"program", "version", "processor",
-                                                      "operating_system", "target", "mode",
-                                                      "extended", "date"}));
+  EXPECT_EQ(context.Keys(),
+            (std::vector<std::string>{"program", "version", "processor", "operating_system",
+                                      "target", "mode", "extended", "date"}));
   EXPECT_EQ(context["mode"].String(), U"faster");
   EXPECT_FALSE(context["extended"].Bool());
   EXPECT_EQ(context["target"].String(), U"Blended_SSE2_AMD_F23_M49");
@@ -60,9 +61,9 @@ TEST(RunResults, AFailedBenchmarkHasNoFigures) {
   EXPECT_TRUE(document["context"]["noise"].IsNull());
   const TJsonArray& items = document["results"].Array();
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].Keys(), (std::vector<std::string>{"name", "placement", "failed", "subbench1",
-                                                       "subbench2", "subbench3", "total",
-                                                       "detail"}));
+  EXPECT_EQ(items[0].Keys(),
+            (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
+                                      "subbench3", "total", "detail"}));
   EXPECT_FALSE(items[0]["failed"].Bool());
   EXPECT_EQ(items[0]["subbench2"].Number(), 80.5);
   EXPECT_EQ(items[0]["total"].Number(), 240.5);
@@ -81,12 +82,12 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
   const std::vector<TCsvRecord> records = ReadCsv(csv);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], (TCsvRecord{"name", "placement", "verdict", "failing_test", "detail",
-                                    "program", "version", "processor", "operating_system",
-                                    "target", "mode", "extended", "date"}));
-  EXPECT_EQ(records[1], (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "",
-                                    "strtoint32-cli", "1.0.7", "AMD EPYC, 2 CPUs",
-                                    "Debian GNU/Linux 12", "Blended_SSE2_AMD_F23_M49", "full",
-                                    "true", "2024-05-01T10:34:56Z"}));
+                                    "program", "version", "processor", "operating_system", "target",
+                                    "mode", "extended", "date"}));
+  EXPECT_EQ(records[1],
+            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "strtoint32-cli", "1.0.7",
+                        "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12", "Blended_SSE2_AMD_F23_M49",
+                        "full", "true", "2024-05-01T10:34:56Z"}));
   EXPECT_EQ(records[2][3], "6");
   EXPECT_EQ(records[2][4], "a, \"b\"");
 
