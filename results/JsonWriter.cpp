@@ -6,7 +6,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool IsControlCharacter(unsigned char c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool IsControlCharacter(unsigned char c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 void AppendEscape(std::string& out, unsigned char c) {
   switch (c) {

@@ -13,12 +13,9 @@ TResultValue TextOrNull(const std::string& text) {
 }
 
 TResultRecord RunFields(const TRunContext& run, std::string mode) {
-  return {{"program", run.Program},
-          {"version", run.Version},
-          {"processor", run.Processor},
-          {"operating_system", run.OperatingSystem},
-          {"target", run.Target},
-          {"mode", std::move(mode)}};
+  return {{"program", run.Program},     {"version", run.Version},
+          {"processor", run.Processor}, {"operating_system", run.OperatingSystem},
+          {"target", run.Target},       {"mode", std::move(mode)}};
 }
 
 TResultRecord Joined(TResultRecord first, const TResultRecord& second) {
