@@ -52,8 +52,8 @@ struct TValidationProgress {
   double SecondsLeft = -1;     // an estimate; negative while unknown
 };
 
-// The front end's side of a run. The engine calls it from its own threads, never two calls at
-// once.
+// The front end's side of a run. The engine calls it only on the thread that called
+// ValidateEntries, one call at a time.
 class TValidationListener {
  public:
   virtual ~TValidationListener() = default;

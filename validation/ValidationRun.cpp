@@ -219,20 +219,30 @@ class TValidationRun {
     start_ = TClock::now();
     lastProgress_ = start_;
     std::vector<TEntryResult> results;
-    {
-      const TWorkerThreads workers(*this);
-      for (std::size_t e = 0; e < request_.Entries.size(); ++e) {
-        std::optional<TEntryResult> result = CommitEntry(e);
-        if (!result) break;
-        results.push_back(std::move(*result));
-        if (request_.OnEntryValidated) request_.OnEntryValidated(e, results.back().Verdict);
-      }
+    // However the run ends, the generator is left where the committed tests left it.
+    const TLeaveRandomState leave(committedState_);
+    const TWorkerThreads workers(*this);
+    for (std::size_t e = 0; e < request_.Entries.size(); ++e) {
+      std::optional<TEntryResult> result = CommitEntry(e);
+      if (!result) break;
+      results.push_back(std::move(*result));
+      if (request_.OnEntryValidated) request_.OnEntryValidated(e, results.back().Verdict);
     }
-    RandomState = committedState_;
     return results;
   }
 
  private:
+  class TLeaveRandomState {
+   public:
+    explicit TLeaveRandomState(const uint32_t& state) : state_(state) {}
+    ~TLeaveRandomState() { RandomState = state_; }
+    TLeaveRandomState(const TLeaveRandomState&) = delete;
+    TLeaveRandomState& operator=(const TLeaveRandomState&) = delete;
+
+   private:
+    const uint32_t& state_;
+  };
+
   // The worker threads of a run, from its start to its end however it ends.
   class TWorkerThreads {
    public:
