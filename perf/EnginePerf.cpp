@@ -127,8 +127,7 @@ void EngineHex(benchmark::State& state, const std::string& name) {
 }
 
 void EngineCombinations(benchmark::State& state, const std::string& name) {
-  RunChunks(state, name, *NumberedTest(38).AsSequence(), kCombinationTexts,
-            BareCombinationSeconds);
+  RunChunks(state, name, *NumberedTest(38).AsSequence(), kCombinationTexts, BareCombinationSeconds);
 }
 
 class TSilentListener : public TValidationListener {

@@ -110,7 +110,9 @@ class TSequenceTest : public TEngineTest {
 
   uint64_t Count() const { return count_; }
   // The cost of the texts before `index`, for cutting chunks of equal cost and for progress.
-  virtual double CostBefore(uint64_t index) const { return costPerText_ * static_cast<double>(index); }
+  virtual double CostBefore(uint64_t index) const {
+    return costPerText_ * static_cast<double>(index);
+  }
   // The generator draws that the first `count` texts take; tests that draw none give 0.
   virtual uint64_t DrawsThrough(uint64_t) const { return 0; }
   // Checks the texts [begin, end) in order and returns the first failing one; none when all pass
@@ -202,8 +204,8 @@ std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExcep
       }
     }
     if (count == 0) continue;
-    const TBatchOutcome outcome = CallCandidate(context.Candidate, {batch->Texts, count},
-                                                batch->Results, context.Calls);
+    const TBatchOutcome outcome =
+        CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
     if (auto failure = FirstFailure(*batch, outcome, others)) return failure;
   }
   return std::nullopt;

@@ -40,8 +40,8 @@ TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, T
     outcome.Exception = call.Exception;
   } else if (result.Rejected) {
     outcome.End = TBatchEnd::Raised;
-    outcome.Exception =
-        std::make_exception_ptr(EConvertError(FormatInvalidIntegerMessage(text.Chars, text.Length)));
+    outcome.Exception = std::make_exception_ptr(
+        EConvertError(FormatInvalidIntegerMessage(text.Chars, text.Length)));
   } else if (reporter.ShowErrorDialog) {
     reporter.MessageBox(kCaption, FailureMessage(testNumber, text, result.Value));
   }
@@ -50,7 +50,8 @@ TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, T
 
 void ReportFault(const TFailureReporter& reporter, int testNumber, TTextRef text,
                  const std::string& reason) {
-  if (reporter.ShowErrorDialog) reporter.MessageBox(kCaption, FaultMessage(testNumber, text, reason));
+  if (reporter.ShowErrorDialog)
+    reporter.MessageBox(kCaption, FaultMessage(testNumber, text, reason));
 }
 
 void ReportValidateFailure(int testNumber, const char* chars, std::size_t length) {

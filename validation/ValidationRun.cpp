@@ -82,7 +82,8 @@ class TCommitChecks final : public TInlineChecks {
   TValueResult CheckValue(int test, TTextRef text, int32_t expected) override {
     TCallResult result;
     const TBatchOutcome outcome = Call(text, result);
-    if (IsFault(outcome.End)) ActOnFailure(reporter_, test, text, TFailureAction::Fault, {}, outcome.Reason);
+    if (IsFault(outcome.End))
+      ActOnFailure(reporter_, test, text, TFailureAction::Fault, {}, outcome.Reason);
     if (outcome.End == TBatchEnd::Raised || result.Rejected) {
       Report(reporter_, test, text);
       return TValueResult::Raised;
@@ -438,7 +439,8 @@ class TValidationRun {
       } catch (TEntryEnd& end) {
         result.Exception = std::move(end.Exception);
         result.Faulted = !result.Exception;
-        result.Verdict.Detail = result.Faulted ? end.FaultReason : ExceptionDetail(result.Exception);
+        result.Verdict.Detail =
+            result.Faulted ? end.FaultReason : ExceptionDetail(result.Exception);
       } catch (...) {
         // The failure report's message box raised: that too leaves the test and the driver.
         result.Exception = std::current_exception();

@@ -363,8 +363,8 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   static constexpr int64_t kBlockValues = 10000;
   static constexpr int64_t kBlocksEnd = 2147480000;
   static constexpr uint64_t kBlocks = (kBlocksEnd - 1) / kBlockValues;
-  static constexpr uint64_t kRangeStages = (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) +
-                                           (2147483648 - 2147480000 + 1);
+  static constexpr uint64_t kRangeStages =
+      (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) + (2147483648 - 2147480000 + 1);
   static constexpr uint64_t kStageBlocks = kBlocks * kBlockValues;
   static uint64_t Count(const TParameters&) { return kRangeStages + 2 * kStageBlocks; }
 
@@ -404,9 +404,8 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   void StartBlock(int64_t block, int64_t direction) {
     block_ = block;
     direction_ = direction;
-    headLength_ = static_cast<std::size_t>(WriteDecimal(head_, direction * block * kBlockValues) -
-                                           head_) -
-                  4;
+    headLength_ =
+        static_cast<std::size_t>(WriteDecimal(head_, direction * block * kBlockValues) - head_) - 4;
   }
 
   const TDecimalQuadTable& quads_;
@@ -427,7 +426,8 @@ struct TCombinationSource : TReferenceSourceDefaults {
   };
   static uint64_t Count(const TParameters& p) {
     uint64_t count = 1;
-    for (std::size_t k = 0; k < p.Length; ++k) count *= static_cast<uint64_t>(p.Highest - p.Lowest + 1);
+    for (std::size_t k = 0; k < p.Length; ++k)
+      count *= static_cast<uint64_t>(p.Highest - p.Lowest + 1);
     return count;
   }
   TCombinationSource(const TParameters& p, const TChunkContext&, uint64_t begin)
@@ -850,8 +850,8 @@ const std::vector<const TEngineTest*>& ExtendedEngineTests() {
 
 std::unique_ptr<TEngineTest> HexPatternTest(int testNumber, std::string_view prefix, int firstHigh,
                                             int lastHigh) {
-  return std::make_unique<THexPatternTest>(testNumber,
-                                           THexPatternSource::TParameters{prefix, firstHigh, lastHigh});
+  return std::make_unique<THexPatternTest>(
+      testNumber, THexPatternSource::TParameters{prefix, firstHigh, lastHigh});
 }
 
 std::unique_ptr<TEngineTest> CharacterCombinationTest(int testNumber, std::size_t length,
@@ -870,56 +870,143 @@ bool RunOnCurrentCandidate(const std::vector<const TEngineTest*>& tests,
   request.MessageBox = [](const std::string& caption, const std::string& message) {
     EngineForm->ShowMessageBox(caption, message);
   };
-  if (onTestStart) request.OnTestStart = [&onTestStart](std::size_t, int test) { onTestStart(test); };
+  if (onTestStart)
+    request.OnTestStart = [&onTestStart](std::size_t, int test) { onTestStart(test); };
   const TEntryResult result = RunValidation(request).at(0);
   if (result.Exception) std::rethrow_exception(result.Exception);
   if (result.Faulted) RaiseCandidateFault(result.Verdict.Detail);
   return result.Verdict.Passed;
 }
 
-bool ValidationTest1() { return RunNumbered(1); }
-bool ValidationTest2() { return RunNumbered(2); }
-bool ValidationTest3() { return RunNumbered(3); }
-bool ValidationTest4() { return RunNumbered(4); }
-bool ValidationTest5() { return RunNumbered(5); }
-bool ValidationTest6() { return RunNumbered(6); }
-bool ValidationTest7() { return RunNumbered(7); }
-bool ValidationTest8() { return RunNumbered(8); }
-bool ValidationTest9() { return RunNumbered(9); }
-bool ValidationTest10() { return RunNumbered(10); }
-bool ValidationTest11() { return RunNumbered(11); }
-bool ValidationTest12() { return RunNumbered(12); }
-bool ValidationTest13() { return RunNumbered(13); }
-bool ValidationTest14() { return RunNumbered(14); }
-bool ValidationTest15() { return RunNumbered(15); }
-bool ValidationTest16() { return RunNumbered(16); }
-bool ValidationTest17() { return RunNumbered(17); }
-bool ValidationTest18() { return RunNumbered(18); }
-bool ValidationTest19() { return RunNumbered(19); }
-bool ValidationTest20() { return RunNumbered(20); }
-bool ValidationTest21() { return RunNumbered(21); }
-bool ValidationTest22() { return RunNumbered(22); }
-bool ValidationTest23() { return RunNumbered(23); }
-bool ValidationTest24() { return RunNumbered(24); }
-bool ValidationTest25() { return RunNumbered(25); }
-bool ValidationTest26() { return RunNumbered(26); }
-bool ValidationTest27() { return RunNumbered(27); }
-bool ValidationTest28() { return RunNumbered(28); }
-bool ValidationTest29() { return RunNumbered(29); }
-bool ValidationTest30() { return RunNumbered(30); }
-bool ValidationTest31() { return RunNumbered(31); }
-bool ValidationTest32() { return RunNumbered(32); }
-bool ValidationTest33() { return RunNumbered(33); }
-bool ValidationTest34() { return RunNumbered(34); }
-bool ValidationTest35() { return RunNumbered(35); }
-bool ValidationTest36() { return RunNumbered(36); }
-bool ValidationTest37() { return RunNumbered(37); }
-bool ValidationTest38() { return RunNumbered(38); }
-bool ValidationTest39() { return RunNumbered(39); }
-bool ValidationTest40() { return RunNumbered(40); }
-bool ValidationTest41() { return RunNumbered(41); }
-bool ValidationTest42() { return RunNumbered(42); }
-bool ValidationTest43() { return RunNumbered(43); }
+bool ValidationTest1() {
+  return RunNumbered(1);
+}
+bool ValidationTest2() {
+  return RunNumbered(2);
+}
+bool ValidationTest3() {
+  return RunNumbered(3);
+}
+bool ValidationTest4() {
+  return RunNumbered(4);
+}
+bool ValidationTest5() {
+  return RunNumbered(5);
+}
+bool ValidationTest6() {
+  return RunNumbered(6);
+}
+bool ValidationTest7() {
+  return RunNumbered(7);
+}
+bool ValidationTest8() {
+  return RunNumbered(8);
+}
+bool ValidationTest9() {
+  return RunNumbered(9);
+}
+bool ValidationTest10() {
+  return RunNumbered(10);
+}
+bool ValidationTest11() {
+  return RunNumbered(11);
+}
+bool ValidationTest12() {
+  return RunNumbered(12);
+}
+bool ValidationTest13() {
+  return RunNumbered(13);
+}
+bool ValidationTest14() {
+  return RunNumbered(14);
+}
+bool ValidationTest15() {
+  return RunNumbered(15);
+}
+bool ValidationTest16() {
+  return RunNumbered(16);
+}
+bool ValidationTest17() {
+  return RunNumbered(17);
+}
+bool ValidationTest18() {
+  return RunNumbered(18);
+}
+bool ValidationTest19() {
+  return RunNumbered(19);
+}
+bool ValidationTest20() {
+  return RunNumbered(20);
+}
+bool ValidationTest21() {
+  return RunNumbered(21);
+}
+bool ValidationTest22() {
+  return RunNumbered(22);
+}
+bool ValidationTest23() {
+  return RunNumbered(23);
+}
+bool ValidationTest24() {
+  return RunNumbered(24);
+}
+bool ValidationTest25() {
+  return RunNumbered(25);
+}
+bool ValidationTest26() {
+  return RunNumbered(26);
+}
+bool ValidationTest27() {
+  return RunNumbered(27);
+}
+bool ValidationTest28() {
+  return RunNumbered(28);
+}
+bool ValidationTest29() {
+  return RunNumbered(29);
+}
+bool ValidationTest30() {
+  return RunNumbered(30);
+}
+bool ValidationTest31() {
+  return RunNumbered(31);
+}
+bool ValidationTest32() {
+  return RunNumbered(32);
+}
+bool ValidationTest33() {
+  return RunNumbered(33);
+}
+bool ValidationTest34() {
+  return RunNumbered(34);
+}
+bool ValidationTest35() {
+  return RunNumbered(35);
+}
+bool ValidationTest36() {
+  return RunNumbered(36);
+}
+bool ValidationTest37() {
+  return RunNumbered(37);
+}
+bool ValidationTest38() {
+  return RunNumbered(38);
+}
+bool ValidationTest39() {
+  return RunNumbered(39);
+}
+bool ValidationTest40() {
+  return RunNumbered(40);
+}
+bool ValidationTest41() {
+  return RunNumbered(41);
+}
+bool ValidationTest42() {
+  return RunNumbered(42);
+}
+bool ValidationTest43() {
+  return RunNumbered(43);
+}
 
 bool ValidateSelectedFunction() {
   return ValidateSelectedFunction(nullptr);

@@ -16,12 +16,12 @@
 // How a deviating candidate answers one text; every other text it answers as the reference.
 struct TDeviation {
   enum class TKind {
-    Value,             // returns Value
-    Rejection,         // rejects the text as the contract says
-    ShortMessage,      // raises EConvertError quoting only the text's first character
-    IntOverflow,       // raises EIntOverflow
-    OtherException,    // raises Exception
-    Fault,             // reads an unmapped address
+    Value,           // returns Value
+    Rejection,       // rejects the text as the contract says
+    ShortMessage,    // raises EConvertError quoting only the text's first character
+    IntOverflow,     // raises EIntOverflow
+    OtherException,  // raises Exception
+    Fault,           // reads an unmapped address
   };
   std::string Text;
   TKind Kind = TKind::Value;

@@ -167,8 +167,8 @@ TEST_F(EngineThreads, OfFailuresInSeveralChunksOnlyTheFirstIsReported) {
 }
 
 TEST_F(EngineThreads, Test3ReportsBothLongestTextsOnEveryThreadCount) {
-  const TStrToInt32Function candidate = DeviatingCandidate(
-      0, {{"876543210", TKind::Value, 1}, {"2147483647", TKind::Value, 2}});
+  const TStrToInt32Function candidate =
+      DeviatingCandidate(0, {{"876543210", TKind::Value, 1}, {"2147483647", TKind::Value, 2}});
   ExpectSameOnAllThreadCounts(
       {candidate}, ChainTests(),
       FailedAt(3, {FailureMessage(3, "876543210", 1), FailureMessage(3, "2147483647", 2)}));
@@ -178,8 +178,8 @@ TEST_F(EngineThreads, Test3ReportsBothLongestTextsOnEveryThreadCount) {
 
 TEST_F(EngineThreads, AnExceptionOfTheSecondCallLeavesTheTestWithoutADialog) {
   const std::string text = "$abcdefFF";
-  const auto window = WindowAround(27, 10 * 5153632 + 11 * 234256 + 12 * 10648 + 13 * 484 +
-                                           14 * 22 + 15);
+  const auto window =
+      WindowAround(27, 10 * 5153632 + 11 * 234256 + 12 * 10648 + 13 * 484 + 14 * 22 + 15);
   const TStrToInt32Function candidate = DeviatingCandidate(0, {{text, TKind::IntOverflow}});
   ExpectSameOnAllThreadCounts({candidate}, {window.get()},
                               FailedAt(27, {}, kSeed, "EIntOverflow: Arithmetic overflow"));
@@ -195,7 +195,8 @@ TEST_F(EngineThreads, AnotherClassLeavesTests2And11) {
 }
 
 TEST_F(EngineThreads, ARejectionQuotingAnotherTextFailsWithoutAReport) {
-  const TStrToInt32Function candidate = DeviatingCandidate(0, {{"-X1FFFFFFFF", TKind::ShortMessage}});
+  const TStrToInt32Function candidate =
+      DeviatingCandidate(0, {{"-X1FFFFFFFF", TKind::ShortMessage}});
   ExpectSameOnAllThreadCounts({candidate}, ChainTests(), FailedAt(7, {}));
   ExpectSameOnAllThreadCounts({CuttingLongMessages}, {&NumberedTest(43)}, FailedAt(43, {}));
 }
@@ -227,16 +228,18 @@ const std::vector<const TEngineTest*>& RandomTests() {
 TEST_F(EngineThreads, AWrongValueOnADrawnTextOfTest9) {
   const std::string text = RandomDecimalText(kSeed, 999);
   const TStrToInt32Function candidate = DeviatingCandidate(0, {{text, TKind::Value, -5}});
-  ExpectSameOnAllThreadCounts({candidate}, RandomTests(),
-                              FailedAt(9, {FailureMessage(9, text, -5)}, StateAfterDraws(kSeed, 1000)));
+  ExpectSameOnAllThreadCounts(
+      {candidate}, RandomTests(),
+      FailedAt(9, {FailureMessage(9, text, -5)}, StateAfterDraws(kSeed, 1000)));
 }
 
 TEST_F(EngineThreads, AValueForADrawnTextOfTest39) {
   const uint32_t start = StateAfterDraws(kSeed, 400000);
   const std::string text = RandomText(start, 1500);
   const TStrToInt32Function candidate = DeviatingCandidate(0, {{text, TKind::Value, 0}});
-  ExpectSameOnAllThreadCounts({candidate}, RandomTests(),
-                              FailedAt(39, {FailureMessage(39, text, 0)}, StateAfterDraws(start, 1501)));
+  ExpectSameOnAllThreadCounts(
+      {candidate}, RandomTests(),
+      FailedAt(39, {FailureMessage(39, text, 0)}, StateAfterDraws(start, 1501)));
 }
 
 // Each entry starts from the state that the entry before it left, however far that one got.
@@ -251,11 +254,10 @@ TEST_F(EngineThreads, EachEntryDrawsFromWhereTheEntryBeforeItStopped) {
   const uint32_t afterPassing = StateAfterDraws(afterSecond, 640001);
   const std::string lastText = RandomDecimalText(afterPassing, 12345);
   const TStrToInt32Function last = DeviatingCandidate(3, {{lastText, TKind::Value, 3}});
-  const TRunRecord expected{
-      {{false, 9, {}}, {false, 39, {}}, {true, 0, {}}, {false, 9, {}}},
-      {FailureMessage(9, firstText, 1), FailureMessage(39, secondText, 2),
-       FailureMessage(9, lastText, 3)},
-      StateAfterDraws(afterPassing, 12346)};
+  const TRunRecord expected{{{false, 9, {}}, {false, 39, {}}, {true, 0, {}}, {false, 9, {}}},
+                            {FailureMessage(9, firstText, 1), FailureMessage(39, secondText, 2),
+                             FailureMessage(9, lastText, 3)},
+                            StateAfterDraws(afterPassing, 12346)};
   ExpectSameOnAllThreadCounts({first, second, passing, last}, RandomTests(), expected);
 }
 
@@ -275,7 +277,8 @@ TRunRecord RunSequentialTest(TFakeEngineForm& form, TStrToInt32Function candidat
   }
   if (!verdict.Passed) verdict.FailingTest = number;
   record.Verdicts.push_back(verdict);
-  for (const auto& shown : form.shown) record.Messages.push_back(shown.caption + ": " + shown.message);
+  for (const auto& shown : form.shown)
+    record.Messages.push_back(shown.caption + ": " + shown.message);
   record.RandomState = RandomState;
   return record;
 }

@@ -27,7 +27,8 @@ struct TRecorder {
 
   void Fold(const char* chars, std::size_t length) {
     const auto fold = [this](unsigned char byte) { hash = (hash ^ byte) * 1099511628211u; };
-    for (std::size_t k = 0; k < sizeof length; ++k) fold(static_cast<unsigned char>(length >> (8 * k)));
+    for (std::size_t k = 0; k < sizeof length; ++k)
+      fold(static_cast<unsigned char>(length >> (8 * k)));
     for (std::size_t k = 0; k < length; ++k) fold(static_cast<unsigned char>(chars[k]));
     fold(chars == nullptr ? 1 : 0);
   }
@@ -57,8 +58,8 @@ struct TRecord {
 };
 
 std::ostream& operator<<(std::ostream& out, const TRecord& r) {
-  out << (r.passed ? "passed" : "failed") << " " << r.exception << ", " << r.calls << " calls, hash "
-      << r.hash << ", state " << r.randomState;
+  out << (r.passed ? "passed" : "failed") << " " << r.exception << ", " << r.calls
+      << " calls, hash " << r.hash << ", state " << r.randomState;
   for (const auto& message : r.messages) out << ", \"" << message << "\"";
   return out;
 }

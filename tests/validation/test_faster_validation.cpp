@@ -64,7 +64,8 @@ TEST_P(FasterValidation, PassesWithoutTheEnumerations) {
   TRecordingListener listener;
   const std::vector<TValidationVerdict> verdicts = ValidateEntries(entries, settings, listener);
   ASSERT_EQ(verdicts.size(), 1u);
-  EXPECT_TRUE(verdicts[0].Passed) << "test " << verdicts[0].FailingTest << " " << verdicts[0].Detail;
+  EXPECT_TRUE(verdicts[0].Passed) << "test " << verdicts[0].FailingTest << " "
+                                  << verdicts[0].Detail;
   EXPECT_TRUE(listener.reports.empty()) << listener.reports[0];
   EXPECT_EQ(listener.validated, std::vector<std::size_t>{0});
 }
@@ -95,8 +96,7 @@ TEST(DriverRun, TheChainPassedAndUncheckedGoesOnWithTheEnumerations) {
   std::vector<int> testsRun;
   std::vector<std::size_t> testsRunAtCheckBoxRead;
   form.onFasterValidationRead = [&] { testsRunAtCheckBoxRead.push_back(testsRun.size()); };
-  StrToInt32Function =
-      DeviatingCandidate(0, {{"$00000001", TDeviation::TKind::Value, 2}});
+  StrToInt32Function = DeviatingCandidate(0, {{"$00000001", TDeviation::TKind::Value, 2}});
   EXPECT_FALSE(ValidateSelectedFunction([&](int test) { testsRun.push_back(test); }));
   StrToInt32Function = nullptr;
   std::vector<int> expected = kChainOrder;

@@ -1,7 +1,6 @@
 // The front ends' entry point: verdicts and reports in the order of the entries, stop, progress,
 // threads and their priority, and what becomes of exceptions raised by the listener.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -90,9 +89,9 @@ TEST_F(ValidateEntriesTest, VerdictsAndReportsComeInTheOrderOfTheEntries) {
     EXPECT_EQ(verdicts[e].Detail, "");
   }
   EXPECT_EQ(listener.validated, (std::vector<std::size_t>{0, 1, 2}));
-  EXPECT_EQ(listener.reports, (std::vector<std::string>{FailureMessage(1, "92", 0),
-                                                         FailureMessage(6, "0XFF", 0),
-                                                         FailureMessage(7, "X", 0)}));
+  EXPECT_EQ(listener.reports,
+            (std::vector<std::string>{FailureMessage(1, "92", 0), FailureMessage(6, "0XFF", 0),
+                                      FailureMessage(7, "X", 0)}));
 }
 
 TEST_F(ValidateEntriesTest, WithoutTheDialogNothingIsShown) {
