@@ -7,15 +7,17 @@
 //                                       test 38, nearly all rejections
 //   EngineFaster/<name>/threads:<n>     wall time of one Faster Validation through the front
 //                                       ends' entry point
+//   EngineTestTimes/<name>              each test of Faster Validation alone on one thread: its
+//                                       seconds as counter t<number>
 //
 // Counters: per_conversion is wall time per text; speedup is the bare loop's time over the
 // engine's; per_thread_vs_bare is speedup / n, 1 when every thread converts as fast as a bare
 // loop on one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -52,46 +54,46 @@ double SecondsOf(TLoop loop) {
   return TSeconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fastest of three runs of a bare loop over the texts, on one thread.
-template <typename TLoop>
-double FastestOfThree(TLoop loop) {
-  double fastest = SecondsOf(loop);
-  for (int run = 1; run < 3; ++run) fastest = std::min(fastest, SecondsOf(loop));
-  return fastest;
-}
-
-double BareHexSeconds(TStrToInt32Function candidate) {
+// Seconds per text of a bare loop on one thread over the first texts of the enumeration.
+double BareHexSecondsPerText(TStrToInt32Function candidate) {
+  constexpr int kHighHalves = 64;
   const THexQuadTable& quads = HexQuadTable();
   char text[] = "$00000000";
-  return FastestOfThree([&] {
-    for (int i = 0; i < kHexHighHalves; ++i) {
-      std::memcpy(text + 1, quads[static_cast<std::size_t>(i)].data(), 4);
-      for (std::size_t j = 0; j < 65536; ++j) {
-        std::memcpy(text + 5, quads[j].data(), 4);
-        benchmark::DoNotOptimize(candidate(text, 9));
-      }
-    }
-  });
+  return SecondsOf([&] {
+           for (int i = 0; i < kHighHalves; ++i) {
+             std::memcpy(text + 1, quads[static_cast<std::size_t>(i)].data(), 4);
+             for (std::size_t j = 0; j < 65536; ++j) {
+               std::memcpy(text + 5, quads[j].data(), 4);
+               benchmark::DoNotOptimize(candidate(text, 9));
+             }
+           }
+         }) /
+         (kHighHalves * 65536.0);
 }
 
-// The candidate's own throw and catch for every rejected text, as outside validation.
-double BareCombinationSeconds(TStrToInt32Function candidate) {
-  return FastestOfThree([&] {
-    char text[4] = {};
-    for (uint64_t index = 0; index < kCombinationTexts; ++index) {
-      uint64_t rest = index;
-      for (int p = 0; p < 3; ++p, rest /= 255) text[p] = static_cast<char>(1 + rest % 255);
-      try {
-        benchmark::DoNotOptimize(candidate(text, 3));
-      } catch (const EConvertError& e) {
-        benchmark::DoNotOptimize(e.Message().size());
-      }
-    }
-  });
+// The same for the three-character texts, with the candidate's own throw and catch for every
+// rejected text, as outside validation.
+double BareCombinationSecondsPerText(TStrToInt32Function candidate) {
+  constexpr uint64_t kTexts = 1 << 20;
+  return SecondsOf([&] {
+           char text[4] = {};
+           for (uint64_t index = 0; index < kTexts; ++index) {
+             uint64_t rest = index;
+             for (int p = 0; p < 3; ++p, rest /= 255) text[p] = static_cast<char>(1 + rest % 255);
+             try {
+               benchmark::DoNotOptimize(candidate(text, 3));
+             } catch (const EConvertError& e) {
+               benchmark::DoNotOptimize(e.Message().size());
+             }
+           }
+         }) /
+         static_cast<double>(kTexts);
 }
 
+// Each iteration times the bare loop and the engine back to back, in turn first, so that a slow
+// phase of the shared machine moves both; the speedup is the median of the iterations'.
 void RunChunks(benchmark::State& state, const std::string& name, const TSequenceTest& test,
-               uint64_t texts, double (*bare)(TStrToInt32Function)) {
+               uint64_t texts, double (*barePerText)(TStrToInt32Function)) {
   const TStrToInt32Function candidate = FindCandidate(name);
   if (candidate == nullptr) {
     state.SkipWithError("not registered");
@@ -104,17 +106,23 @@ void RunChunks(benchmark::State& state, const std::string& name, const TSequence
   request.Entries = entries;
   request.Tests = {&window};
   request.Threads = threads;
-  double engineSeconds = 0;
+  std::vector<double> speedups;
+  bool bareFirst = true;
   for (auto _ : state) {
+    double bare = 0;
+    if (bareFirst) bare = barePerText(candidate) * static_cast<double>(texts);
     std::vector<TEntryResult> results;
-    engineSeconds += SecondsOf([&] { results = RunValidation(request); });
+    const double engine = SecondsOf([&] { results = RunValidation(request); });
+    if (!bareFirst) bare = barePerText(candidate) * static_cast<double>(texts);
     if (results.size() != 1 || !results[0].Verdict.Passed) {
       state.SkipWithError("failed");
       return;
     }
+    speedups.push_back(bare / engine);
+    bareFirst = !bareFirst;
   }
-  const double perRun = engineSeconds / static_cast<double>(state.iterations());
-  const double speedup = bare(candidate) / perRun;
+  std::nth_element(speedups.begin(), speedups.begin() + speedups.size() / 2, speedups.end());
+  const double speedup = speedups[speedups.size() / 2];
   state.counters["per_conversion"] =
       benchmark::Counter(static_cast<double>(state.iterations() * texts),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -123,11 +131,12 @@ void RunChunks(benchmark::State& state, const std::string& name, const TSequence
 }
 
 void EngineHex(benchmark::State& state, const std::string& name) {
-  RunChunks(state, name, *NumberedTest(31).AsSequence(), kHexTexts, BareHexSeconds);
+  RunChunks(state, name, *NumberedTest(31).AsSequence(), kHexTexts, BareHexSecondsPerText);
 }
 
 void EngineCombinations(benchmark::State& state, const std::string& name) {
-  RunChunks(state, name, *NumberedTest(38).AsSequence(), kCombinationTexts, BareCombinationSeconds);
+  RunChunks(state, name, *NumberedTest(38).AsSequence(), kCombinationTexts,
+            BareCombinationSecondsPerText);
 }
 
 class TSilentListener : public TValidationListener {
@@ -155,6 +164,31 @@ void EngineFaster(benchmark::State& state, const std::string& name) {
   }
 }
 
+void EngineTestTimes(benchmark::State& state, const std::string& name) {
+  const TStrToInt32Function candidate = FindCandidate(name);
+  if (candidate == nullptr) {
+    state.SkipWithError("not registered");
+    return;
+  }
+  std::vector<const TEngineTest*> tests = ChainTests();
+  tests.insert(tests.end(), ExtendedEngineTests().begin(), ExtendedEngineTests().end());
+  const std::vector<TFunctionEntry> entries = {{name, candidate}};
+  for (auto _ : state) {
+    for (const TEngineTest* test : tests) {
+      TRunRequest request;
+      request.Entries = entries;
+      request.Tests = {test};
+      std::vector<TEntryResult> results;
+      state.counters["t" + std::to_string(test->Number())] =
+          SecondsOf([&] { results = RunValidation(request); });
+      if (results.size() != 1 || !results[0].Verdict.Passed) {
+        state.SkipWithError("failed");
+        return;
+      }
+    }
+  }
+}
+
 // 1, 2 and every processor.
 void ThreadCounts(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1)->Arg(2);
@@ -166,14 +200,21 @@ const bool registered = [] {
   for (const char* name : kCandidates) {
     benchmark::RegisterBenchmark((std::string("EngineHex/") + name).c_str(), EngineHex, name)
         ->Apply(ThreadCounts)
+        ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("EngineCombinations/") + name).c_str(),
                                  EngineCombinations, name)
         ->Apply(ThreadCounts)
+        ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("EngineFaster/") + name).c_str(), EngineFaster, name)
         ->Apply(ThreadCounts)
         ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark((std::string("EngineTestTimes/") + name).c_str(), EngineTestTimes,
+                                 name)
+        ->Iterations(1)
+        ->UseRealTime()
         ->Unit(benchmark::kSecond);
   }
   return true;

@@ -55,7 +55,11 @@ std::optional<TTextFailure> FirstFailure(const TTextBatch& batch, const TBatchOu
     if (!met) break;
   }
   if (k == outcome.Calls && outcome.End == TBatchEnd::Completed) return std::nullopt;
-  // Either the check of text k failed, or the call on it ended the batch.
+  return FailureAt(batch, k, outcome, others);
+}
+
+TTextFailure FailureAt(const TTextBatch& batch, std::size_t k, const TBatchOutcome& outcome,
+                       TOtherExceptions others) {
   const TBatchEnd end = k < outcome.Calls ? TBatchEnd::Completed : outcome.End;
   TTextFailure failure;
   failure.Index = batch.Indices[k];

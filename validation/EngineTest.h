@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -185,11 +186,27 @@ struct TTextBatch {
 // The first failing text of a batch after the call that ended as `outcome`.
 std::optional<TTextFailure> FirstFailure(const TTextBatch& batch, const TBatchOutcome& outcome,
                                          TOtherExceptions others);
+// The failure of text k of a batch: its check failed (k < outcome.Calls), or the call on it
+// ended the batch.
+TTextFailure FailureAt(const TTextBatch& batch, std::size_t k, const TBatchOutcome& outcome,
+                       TOtherExceptions others);
 
-// Checks the texts [begin, end) that `source` makes. The source is asked for the indices in
-// order, each once: Make(index, slot, text, expected) writes the text into its storage for batch
-// position `slot` (which must stay valid until the next batch), and returns false for an index
-// that tests nothing.
+// A source for the long enumerations of values (tests 31 to 36): every index is tested against
+// the value that it determines, and the source writes a whole batch of texts at once, keeping
+// what stays the same from batch to batch. WriteTexts(first, count, texts) makes the texts of
+// indices [first, first + count) in texts[0, count), ValueAt(index) gives a text's value; both
+// see the indices in order.
+template <typename TSource>
+concept TValueEnumeration =
+    requires(TSource& source, uint64_t index, std::size_t count, TTextRef* texts) {
+      source.WriteTexts(index, count, texts);
+      { source.ValueAt(index) } -> std::same_as<int32_t>;
+    };
+
+// Checks the texts [begin, end) that `source` makes. A TValueEnumeration fills whole batches;
+// any other source is asked for the indices in order, each once: Make(index, slot, text,
+// expected) writes the text into its storage for batch position `slot` (which must stay valid
+// until the next batch), and returns false for an index that tests nothing.
 template <typename TSource>
 std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExceptions others,
                                        TSource& source, uint64_t begin, uint64_t end) {
@@ -197,16 +214,34 @@ std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExcep
   for (uint64_t index = begin; index < end;) {
     if (context.ShouldStop(index)) return std::nullopt;
     const uint64_t batchEnd = end - index < kBatchTexts ? end : index + kBatchTexts;
-    std::size_t count = 0;
-    for (; index < batchEnd; ++index) {
-      if (source.Make(index, count, batch->Texts[count], batch->Expected[count])) {
-        batch->Indices[count++] = index;
+    if constexpr (TValueEnumeration<TSource>) {
+      const auto count = static_cast<std::size_t>(batchEnd - index);
+      source.WriteTexts(index, count, batch->Texts);
+      const TBatchOutcome outcome =
+          CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
+      std::size_t k = 0;
+      while (k < outcome.Calls && !batch->Results[k].Rejected &&
+             batch->Results[k].Value == source.ValueAt(index + k)) {
+        ++k;
       }
+      if (k < count) {
+        batch->Expected[k] = TExpectation::ValueOf(source.ValueAt(index + k));
+        batch->Indices[k] = index + k;
+        return FailureAt(*batch, k, outcome, others);
+      }
+      index = batchEnd;
+    } else {
+      std::size_t count = 0;
+      for (; index < batchEnd; ++index) {
+        if (source.Make(index, count, batch->Texts[count], batch->Expected[count])) {
+          batch->Indices[count++] = index;
+        }
+      }
+      if (count == 0) continue;
+      const TBatchOutcome outcome =
+          CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
+      if (auto failure = FirstFailure(*batch, outcome, others)) return failure;
     }
-    if (count == 0) continue;
-    const TBatchOutcome outcome =
-        CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
-    if (auto failure = FirstFailure(*batch, outcome, others)) return failure;
   }
   return std::nullopt;
 }

@@ -234,9 +234,11 @@ struct TPrefixedCharacterSource : TReferenceSourceDefaults {
 
 // Test 27: "$", six characters of HexDigitCharacters (the first varying slowest), "FF". The
 // value follows from the digits: the text is eight hexadecimal digits, a 32-bit pattern.
-struct THexDigitCombinationSource : TSourceDefaults {
+class THexDigitCombinationSource : public TSourceDefaults {
+ public:
   static constexpr std::size_t kVarying = 6;
   static constexpr uint64_t kChoices = HexDigitCharacters.size();
+  static constexpr std::size_t kLength = 1 + kVarying + 2;
   struct TParameters {};
   static uint64_t Count(const TParameters&) {
     uint64_t count = 1;
@@ -245,22 +247,29 @@ struct THexDigitCombinationSource : TSourceDefaults {
   }
   THexDigitCombinationSource(const TParameters&, const TChunkContext&, uint64_t begin) {
     for (std::size_t p = kVarying; p-- > 0; begin /= kChoices) choice_[p] = begin % kChoices;
-  }
-  bool Make(uint64_t, std::size_t slot, TTextRef& text, TExpectation& expected) {
-    char* const out = slots_.Slot(slot);
-    out[0] = '$';
-    uint32_t pattern = 0;
-    for (std::size_t p = 0; p < kVarying; ++p) {
-      out[1 + p] = HexDigitCharacters[choice_[p]];
-      pattern = pattern << 4 | DigitValue(choice_[p]);
+    for (std::size_t slot = 0; slot < kBatchTexts; ++slot) {
+      char* const out = slots_.Slot(slot);
+      out[0] = '$';
+      out[7] = 'F';
+      out[8] = 'F';
+      out[9] = '\0';
     }
-    out[7] = 'F';
-    out[8] = 'F';
-    slots_.Finish(slot, out + 9, text);
-    expected = TExpectation::ValueOf(static_cast<int32_t>(pattern << 8 | 0xFF));
-    Advance();
-    return true;
   }
+  void WriteTexts(uint64_t first, std::size_t count, TTextRef* texts) {
+    first_ = first;
+    for (std::size_t k = 0; k < count; ++k) {
+      char* const out = slots_.Slot(k);
+      uint32_t pattern = 0;
+      for (std::size_t p = 0; p < kVarying; ++p) {
+        out[1 + p] = HexDigitCharacters[choice_[p]];
+        pattern = pattern << 4 | DigitValue(choice_[p]);
+      }
+      texts[k] = {out, kLength};
+      values_[k] = static_cast<int32_t>(pattern << 8 | 0xFF);
+      Advance();
+    }
+  }
+  int32_t ValueAt(uint64_t index) const { return values_[index - first_]; }
 
  private:
   // "0" to "9" and "a" to "f" stand for their values, "A" to "F" after them for 10 to 15.
@@ -274,6 +283,8 @@ struct THexDigitCombinationSource : TSourceDefaults {
   }
 
   std::size_t choice_[kVarying] = {};
+  uint64_t first_ = 0;
+  int32_t values_[kBatchTexts] = {};
   TShortSlots slots_;
 };
 
@@ -301,8 +312,9 @@ struct TOutOfRangeSource : TSourceDefaults {
 
 // The hexadecimal exhaustion: prefix and eight digits written from the quad table, the upper
 // four for the high half, the lower four for the low half; the value is the pattern as a
-// signed number.
-struct THexPatternSource : TSourceDefaults {
+// signed number. The upper four change only every 64 batches.
+class THexPatternSource : public TSourceDefaults {
+ public:
   struct TParameters {
     std::string_view Prefix;
     int FirstHigh;
@@ -320,20 +332,41 @@ struct THexPatternSource : TSourceDefaults {
       out[8] = '\0';
     }
   }
-  bool Make(uint64_t index, std::size_t slot, TTextRef& text, TExpectation& expected) {
-    const uint32_t pattern = firstPattern_ + static_cast<uint32_t>(index);
-    char* const digits = slots_.Slot(slot) + prefixLength_;
-    std::memcpy(digits, quads_[pattern >> 16].data(), 4);
-    std::memcpy(digits + 4, quads_[pattern & 0xFFFF].data(), 4);
-    text = {slots_.Slot(slot), prefixLength_ + 8};
-    expected = TExpectation::ValueOf(static_cast<int32_t>(pattern));
-    return true;
+  void WriteTexts(uint64_t first, std::size_t count, TTextRef* texts) {
+    if (!bound_) {
+      for (std::size_t slot = 0; slot < kBatchTexts; ++slot) {
+        texts[slot] = {slots_.Slot(slot), prefixLength_ + 8};
+      }
+      bound_ = true;
+    }
+    const uint32_t pattern = firstPattern_ + static_cast<uint32_t>(first);
+    const uint32_t high = pattern >> 16;
+    const bool oneHigh = (pattern + static_cast<uint32_t>(count) - 1) >> 16 == high;
+    if (!oneHigh || high != writtenHigh_) {
+      for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(Digits(k), quads_[(pattern + k) >> 16].data(), 4);
+      }
+      writtenHigh_ = oneHigh ? high : kNoHigh;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      std::memcpy(Digits(k) + 4, quads_[(pattern + k) & 0xFFFF].data(), 4);
+    }
+  }
+  int32_t ValueAt(uint64_t index) const {
+    return static_cast<int32_t>(firstPattern_ + static_cast<uint32_t>(index));
   }
 
  private:
+  static constexpr uint32_t kNoHigh = 0x10000;
+
+  char* Digits(std::size_t slot) { return slots_.Slot(slot) + prefixLength_; }
+
   const THexQuadTable& quads_;
   const std::size_t prefixLength_;
   const uint32_t firstPattern_;
+  bool bound_ = false;
+  // The high half whose digits every slot holds.
+  uint32_t writtenHigh_ = kNoHigh;
   TShortSlots slots_;
 };
 
@@ -363,33 +396,34 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   static constexpr int64_t kBlockValues = 10000;
   static constexpr int64_t kBlocksEnd = 2147480000;
   static constexpr uint64_t kBlocks = (kBlocksEnd - 1) / kBlockValues;
-  static constexpr uint64_t kRangeStages =
-      (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) + (2147483648 - 2147480000 + 1);
+  static constexpr uint64_t kRangeStages = (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) +
+                                           (2147483648 - 2147480000 + 1);
   static constexpr uint64_t kStageBlocks = kBlocks * kBlockValues;
   static uint64_t Count(const TParameters&) { return kRangeStages + 2 * kStageBlocks; }
 
   TDecimalExhaustionSource(const TParameters&, const TChunkContext&, uint64_t)
       : quads_(DecimalQuadTable()) {}
 
-  bool Make(uint64_t index, std::size_t slot, TTextRef& text, TExpectation& expected) {
-    if (index < kRangeStages) {
-      const int64_t value = RangeStageValue(index);
-      slots_.Finish(slot, WriteDecimal(slots_.Slot(slot), value), text);
-      expected = TExpectation::ValueOf(static_cast<int32_t>(value));
-      return true;
+  void WriteTexts(uint64_t first, std::size_t count, TTextRef* texts) {
+    first_ = first;
+    std::size_t k = 0;
+    for (; k < count && first + k < kRangeStages; ++k) {
+      values_[k] = static_cast<int32_t>(RangeStageValue(first + k));
+      slots_.Finish(k, WriteDecimal(slots_.Slot(k), values_[k]), texts[k]);
     }
-    const uint64_t offset = index - kRangeStages;
-    const int64_t direction = offset < kStageBlocks ? 1 : -1;
-    const uint64_t inStage = offset % kStageBlocks;
-    const auto block = static_cast<int64_t>(inStage / kBlockValues) + 1;
-    const auto i = static_cast<int64_t>(inStage % kBlockValues);
-    if (block != block_ || direction != direction_) StartBlock(block, direction);
-    char* const out = WriteChars(slots_.Slot(slot), {head_, headLength_});
-    std::memcpy(out, quads_[static_cast<std::size_t>(i)].data(), 4);
-    slots_.Finish(slot, out + 4, text);
-    expected = TExpectation::ValueOf(static_cast<int32_t>(direction * (block * kBlockValues + i)));
-    return true;
+    if (k == count) return;
+    StartAt(first + k);
+    for (; k < count; ++k) {
+      char* const out = slots_.Slot(k);
+      std::memcpy(out, head_, sizeof head_);
+      std::memcpy(out + headLength_, quads_[i_].data(), 4);
+      out[headLength_ + 4] = '\0';
+      texts[k] = {out, headLength_ + 4};
+      values_[k] = static_cast<int32_t>(base_ + direction_ * static_cast<int64_t>(i_));
+      if (++i_ == kBlockValues) StartAt(first + k + 1);
+    }
   }
+  int32_t ValueAt(uint64_t index) const { return values_[index - first_]; }
 
  private:
   static int64_t RangeStageValue(uint64_t index) {
@@ -400,19 +434,25 @@ class TDecimalExhaustionSource : public TSourceDefaults {
     if (k < kSecond) return 2147483647 - (k - kFirst);
     return -2147483648LL + (k - kSecond);
   }
-  // The text of the block's base without its last four characters, "0000".
-  void StartBlock(int64_t block, int64_t direction) {
-    block_ = block;
-    direction_ = direction;
-    headLength_ =
-        static_cast<std::size_t>(WriteDecimal(head_, direction * block * kBlockValues) - head_) - 4;
+  // Moves to the block text of `index` (at least kRangeStages): the text of the block's base
+  // without its last four characters, "0000".
+  void StartAt(uint64_t index) {
+    const uint64_t offset = index - kRangeStages;
+    direction_ = offset < kStageBlocks ? 1 : -1;
+    const uint64_t inStage = offset % kStageBlocks;
+    base_ = direction_ * (static_cast<int64_t>(inStage / kBlockValues) + 1) * kBlockValues;
+    i_ = static_cast<std::size_t>(inStage % kBlockValues);
+    headLength_ = static_cast<std::size_t>(WriteDecimal(head_, base_) - head_) - 4;
   }
 
   const TDecimalQuadTable& quads_;
-  int64_t block_ = 0;
+  uint64_t first_ = 0;
+  int64_t base_ = 0;
   int64_t direction_ = 0;
-  char head_[24] = {};
+  std::size_t i_ = 0;
+  char head_[16] = {};
   std::size_t headLength_ = 0;
+  int32_t values_[kBatchTexts] = {};
   TShortSlots slots_;
 };
 
