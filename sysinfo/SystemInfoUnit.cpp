@@ -342,7 +342,9 @@ std::vector<int> ProcessorListNumbers(const std::string& list) {
   std::vector<int> cpus;
   std::istringstream ranges(list);
   for (std::string range; std::getline(ranges, range, ',');) {
-    while (!range.empty() && std::isspace(static_cast<unsigned char>(range.back()))) range.pop_back();
+    while (!range.empty() && std::isspace(static_cast<unsigned char>(range.back()))) {
+      range.pop_back();
+    }
     int first = 0;
     int last = 0;
     char dash = 0;

@@ -149,7 +149,8 @@ TEST_F(HostProcessor, IdentificationAgreesWithTheKernel) {
   }
 #ifdef __x86_64__
   // What every x86-64 processor has and a 64-bit kernel requires to start.
-  for (const TProcessorFeature feature : {pfFPU, pfCX8, pfCMOV, pfFXSR, pfSSE, pfSSE2, pfLongMode}) {
+  for (const TProcessorFeature feature :
+       {pfFPU, pfCX8, pfCMOV, pfFXSR, pfSSE, pfSSE2, pfLongMode}) {
     EXPECT_TRUE(ProcessorInfo.FeatureSet.Contains(feature)) << flagNames[feature];
   }
 #endif
