@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,12 +18,17 @@
 
 #include "registry/FunctionRegistry.h"
 
-// A fresh directory that is the current directory for the lifetime of the object.
+// A fresh directory in the temporary folder ($TMPDIR or /tmp) that is the current directory for the
+// lifetime of the object.
 class TTemporaryDirectory {
  public:
   TTemporaryDirectory() {
-    char pattern[] = "/tmp/s32_shell_XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "s32_shell_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    }
+    path_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
