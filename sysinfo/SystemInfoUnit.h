@@ -56,7 +56,7 @@ std::vector<int> ProcessorListNumbers(const std::string& list);
 std::map<int, uint32_t> InitialApicIdsOfCpuinfo(const std::string& cpuinfo);
 
 // Runs `probe` once on each of the processors `cpus`, one thread each, bound before it starts;
-// waits up to 1000 ms for all. A processor that the system refuses the thread (EINVAL) gives no
+// waits up to 1000 ms for all. A processor on which the system refuses the thread (EINVAL) gives no
 // result; every other failure raises. Every thread started is joined before this returns or
 // raises, so none outlives its slot.
 std::vector<std::optional<uint32_t>> RunPinned(const std::vector<int>& cpus,
