@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "app/MainFormController.h"
-#include "benchmark/BenchmarkCommands.h"
-#include "validation/ValidationCommands.h"
+#include "app/BenchmarkCommands.h"
+#include "app/ValidationCommands.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/RunLog.h"
 #include "app/Settings.h"
-#include "benchmark/BenchmarkCommands.h"
+#include "app/BenchmarkCommands.h"
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
 #include "candidates/SysUtils.h"
@@ -14,7 +14,7 @@
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
-#include "validation/ValidationCommands.h"
+#include "app/ValidationCommands.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/MainFormView.h"
-#include "benchmark/ReportAnalysis.h"
+#include "app/ReportAnalysis.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/ThreadPriority.h"
 

@@ -15,7 +15,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/shell/FakeMainFormView.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "validation/ValidationCommands.h"
+#include "app/ValidationCommands.h"
 #include "validation/ValidationTests.h"
 
 namespace {

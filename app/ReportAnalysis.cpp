@@ -1,4 +1,4 @@
-#include "benchmark/ReportAnalysis.h"
+#include "app/ReportAnalysis.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "benchmark/BenchmarkCommands.h"
+#include "app/BenchmarkCommands.h"
 
 #include "app/MainFormController.h"
 #include "app/RunLog.h"

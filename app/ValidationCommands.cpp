@@ -1,4 +1,4 @@
-#include "validation/ValidationCommands.h"
+#include "app/ValidationCommands.h"
 
 #include "app/MainFormController.h"
 #include "app/RunLog.h"
