@@ -1,10 +1,13 @@
 # The window's state and commands, free of any widget toolkit: report analysis, run logs, settings,
-# command line, and the validation and benchmark commands.
+# command line, the validation and benchmark commands with their worker threads, and the chart's data.
 add_library(s32_shell STATIC
   MainFormController.cpp
   RunLog.cpp
   Settings.cpp
   CommandLine.cpp
+  CommandProgress.cpp
+  UserInterfaceTasks.cpp
+  BenchmarkChart.cpp
   ReportAnalysis.cpp
   ValidationCommands.cpp
   BenchmarkCommands.cpp)

@@ -18,8 +18,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +35,7 @@
 #include "app/RunLog.h"
 #include "candidates/StrToInt32GAVUnit.h"
 #include "registry/FunctionRegistry.h"
+#include "validation/FaultGuard.h"
 
 // Candidates that exist only in this test: one rejects every text, one faults on a null read.
 extern "C" int32_t Test_RejectEverything(const char* chars, std::size_t length) {
@@ -147,6 +152,35 @@ void WriteTextFile(const QString& fileName, const QByteArray& content) {
   file.write(content);
 }
 
+// A point where a command's worker waits until the test lets it go on.
+class TGate {
+ public:
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    arrived_ = true;
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool Arrived() {
+    const std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  void Open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void Reset() {
+    const std::lock_guard lock(mutex_);
+    arrived_ = open_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
 // Runs `inspect` on the next modal dialog once it shows.
 void OnNextModal(std::function<void(QWidget*)> inspect) {
   QTimer::singleShot(0, [inspect = std::move(inspect)] {
@@ -205,7 +239,15 @@ class TestMainWindow : public QObject {
     if (child == nullptr) qFatal("no control named %s", name);
     return child;
   }
-  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+  // Clicks and waits for the command that the click starts, if any, to end.
+  void Click(const char* name) {
+    Press(name);
+    WaitForCommandEnd();
+  }
+  void Press(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+  void WaitForCommandEnd() {
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Controller().CommandRunning(), 60000);
+  }
   void Select(const QString& name);
   QString Edit(const char* name) const { return Find<QLineEdit>(name)->text(); }
   QColor EditColour(const char* name) const {
@@ -231,6 +273,10 @@ class TestMainWindow : public QObject {
   std::map<std::string, int> passes_;
   // The report as shown whenever a stand-in benchmark of a candidate starts.
   QList<QStringList> reportAtBenchmarkStart_;
+  TGate gate_;
+  int gateAtEntry_ = 0;
+  int gateAtSubBench1Call_ = 0;
+  int subBench1Calls_ = 0;
 };
 
 void TestMainWindow::initTestCase() {
@@ -249,9 +295,14 @@ void TestMainWindow::init() {
   validated_.clear();
   passes_.clear();
   reportAtBenchmarkStart_.clear();
+  gate_.Reset();
+  gateAtEntry_ = 0;
+  gateAtSubBench1Call_ = 0;
+  subBench1Calls_ = 0;
 }
 
 void TestMainWindow::cleanup() {
+  gate_.Open();
   form_.reset();
   QDir::setCurrent(previousDir_);
   dir_.reset();
@@ -270,18 +321,40 @@ TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
   return *form_;
 }
 
-// Quick stand-ins for the validation driver and the sub-benchmarks. They still call the current
-// candidate, so the faulty candidates fail here as they do in the real engine.
+// Quick stand-ins for the validation engine and the sub-benchmarks, on the command's worker
+// thread. They still call the candidates, so the faulty ones fail here as they do in the real
+// engine. The worker waits at `gate_` before the entry or in the call of SubBench1 of those
+// numbers, counting from 1.
 void TestMainWindow::UseStandInEngine() {
   TEngineOperations& engine = form_->Controller().Engine();
-  engine.SetThreadPriority = [](TThreadPriority) { return true; };
-  engine.ValidateSelectedFunction = [this] {
-    validated_.append(
-        QString::fromStdString(form_->Controller().FunctionSelection().SelectedText()));
-    return StrToInt32Function("-123", 4) == -123;
+  engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
+                                  const TValidationSettings&, TValidationListener& listener,
+                                  const std::atomic<bool>* stop) {
+    std::vector<TValidationVerdict> verdicts;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (static_cast<int>(i) + 1 == gateAtEntry_) gate_.Pass();
+      if (stop->load()) break;
+      listener.Progress({i, entries.size(), 1, 0, double(i) / double(entries.size()), -1});
+      validated_.append(QString::fromStdString(entries[i].Name));
+      TValidationVerdict verdict;
+      try {
+        RunWithFaultGuard([&] { verdict.Passed = entries[i].Func("-123", 4) == -123; });
+      } catch (...) {
+      }
+      verdicts.push_back(verdict);
+      listener.EntryValidated(i, verdict);
+    }
+    return verdicts;
   };
   const auto figure = [this](bool first) {
-    if (first) reportAtBenchmarkStart_.append(ReportLines());
+    // The worker reads the controller's lines and selection only between its own tasks.
+    if (first) {
+      if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
+      QStringList shown;
+      for (const std::string& line : form_->Controller().ReportLines())
+        shown.append(QString::fromStdString(line));
+      reportAtBenchmarkStart_.append(shown);
+    }
     // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
     StrToInt32Function("7", 1);
     const std::string name = form_->Controller().FunctionSelection().SelectedText();
@@ -340,6 +413,9 @@ void TestMainWindow::startUp() {
 // Each field of a line with five TABs starts where the label of its column starts.
 void TestMainWindow::columnLabelsSitOverTabStops() {
   CreateForm();
+  // The designed size, which the small offscreen screen would not give.
+  form_->resize(1062, 694);
+  QTest::qWait(20);
   const QStringList fields = {"StrToInt32_GAV_IA32_33_a", "C", "12345", "23456", "34567", "70368"};
   form_->Controller().Report().Lines = {fields.join('\t').toStdString()};
   form_->Controller().Report().Show();
@@ -352,10 +428,8 @@ void TestMainWindow::columnLabelsSitOverTabStops() {
     const int fieldLeft =
         report->viewport()->mapTo(form_.get(), report->cursorRect(cursor).topLeft()).x();
     QLabel* label = nullptr;
-    for (QLabel* candidate : form_->findChildren<QLabel*>()) {
-      if (candidate->text() == labels[column] && candidate->x() > report->x() - 8 &&
-          candidate->x() < report->x() + report->width())
-        label = candidate;
+    for (QLabel* candidate : Find<QWidget>("ReportColumnLabels")->findChildren<QLabel*>()) {
+      if (candidate->text() == labels[column]) label = candidate;
     }
     QVERIFY2(label != nullptr, qPrintable(labels[column]));
     const int labelLeft = label->mapTo(form_.get(), QPoint(0, 0)).x();
