@@ -81,8 +81,7 @@ void DrawLegend(QPainter& painter, const QRect& area, const TChartMetrics& m, in
     painter.drawText(QPoint(x, y + metrics.ascent()), kSeriesNames[k]);
     x += metrics.horizontalAdvance(kSeriesNames[k]) + 2 * box;
   }
-  painter.drawText(QPoint(x, y + metrics.ascent()),
-                   "lower is faster; a thin line reaches the slowest repeated run");
+  painter.drawText(QPoint(x, y + metrics.ascent()), "(lower is faster)");
 }
 
 // The scale above the bars, with its grid lines down to `bottom`.
@@ -158,6 +157,10 @@ void DrawBar(QPainter& painter, const QRect& row, const TChartMetrics& m, const 
 }  // namespace
 
 TBenchmarkChartView::TBenchmarkChartView(QWidget* parent) : QWidget(parent) {
+  setToolTip(
+      "One group per candidate, one bar per placement copy: the figures of its fastest line.\n"
+      "A thin line after a bar reaches the slowest of its repeated runs (Bench Test).\n"
+      "The spread is that of the candidate's lines, coloured as Max Spread.");
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "app/AboutUnit.h"
 #include "app/BenchmarkChart.h"
@@ -56,9 +58,13 @@ namespace {
 constexpr QSize kDesignedClientSize(1062, 694);
 constexpr int kFontPointSize = 8;
 
+// Widths that the columns take when there is room, and the least they shrink to on a small
+// screen (a large scale factor).
 constexpr int kSelectionWidth = 211;
+constexpr int kSelectionMinimumWidth = 185;
 constexpr int kRightColumnWidth = 162;
-constexpr int kReportMinimumWidth = 260;
+constexpr int kRightColumnMinimumWidth = 125;
+constexpr int kReportMinimumWidth = 200;
 constexpr int kSpacing = 6;
 // A few times a second: often enough to watch, rare enough to cost the measured loops nothing.
 constexpr int kProgressIntervalMilliseconds = 250;
@@ -88,7 +94,7 @@ constexpr TAnalysisEdit kAnalysisEdits[] = {
     {TFormEdit::SpreadBench2, "SpreadBench2Edit", "Benchmark 2", false, 0},
     {TFormEdit::FunctionName, "FunctionNameEdit", "Function Name", false, 0},
     {TFormEdit::MaxSpreadBenchPercentage, "MaxSpreadBenchPercentageEdit", "Max Spread [%]", true,
-     12},
+     8},
     {TFormEdit::AlignSpreadBench1, "AlignSpreadBench1Edit", "Benchmark 1", true, 0},
     {TFormEdit::AlignSpreadBench2, "AlignSpreadBench2Edit", "Benchmark 2", true, 0},
     {TFormEdit::AlignMaxSpreadBenchPercentage, "AlignMaxSpreadBenchPercentageEdit",
@@ -103,7 +109,7 @@ struct TChartSeriesChoice {
   int Series;
 };
 constexpr TChartSeriesChoice kChartSeriesChoices[] = {
-    {"All three, stacked", TBenchmarkChartView::StackedSeries},
+    {"Stacked", TBenchmarkChartView::StackedSeries},
     {"SubBench1", 0},
     {"SubBench2", 1},
     {"SubBench3", 2},
@@ -153,6 +159,21 @@ void WriteToStandardError(const QString& caption, const QString& text) {
                text.toLocal8Bit().constData());
   std::fflush(stderr);
 }
+
+// A widget that asks for `width` when there is room and gives way down to its minimum width.
+template <typename TWidget>
+class TPreferredWidth : public TWidget {
+ public:
+  template <typename... TArguments>
+  explicit TPreferredWidth(int width, TArguments&&... arguments)
+      : TWidget(std::forward<TArguments>(arguments)...), width_(width) {}
+  QSize sizeHint() const override {
+    return {std::max(width_, TWidget::minimumSizeHint().width()), TWidget::sizeHint().height()};
+  }
+
+ private:
+  int width_;
+};
 
 QVBoxLayout* ColumnLayout(QWidget* column) {
   auto* layout = new QVBoxLayout(column);
@@ -215,7 +236,9 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   progressBar_->setValue(0);
   progressBar_->setTextVisible(true);
   progressBar_->setFormat("");
-  progressBar_->setMinimumWidth(200);
+  progressBar_->setFixedWidth(240);
+  // Shown from the first long command on.
+  progressBar_->setVisible(false);
   statusBar_->addPermanentWidget(progressBar_);
   setStatusBar(statusBar_);
 
@@ -267,7 +290,7 @@ QWidget* TMainForm::CreateTopPanel() {
   panel->setObjectName("TopPanel");
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(panel);
-  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setContentsMargins(8, 3, 8, 3);
   layout->setSpacing(3);
 
   struct TGlyphButton {
@@ -296,6 +319,12 @@ QWidget* TMainForm::CreateTopPanel() {
     connect(button, &QToolButton::clicked, this, glyph.Click);
     layout->addWidget(button);
   }
+  layout->addSpacing(24);
+  stopButton_ = CreateButton("StopButton", "Stop");
+  stopButton_->setToolTip("Stop the running command at its next safe point (Esc)");
+  stopButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  stopButton_->setEnabled(false);
+  layout->addWidget(stopButton_);
   layout->addStretch();
   return panel;
 }
@@ -335,9 +364,9 @@ QWidget* TMainForm::CreateLeftColumn() {
 }
 
 QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
-  functionSelectionGroup_ = new QGroupBox("Function Selection");
+  functionSelectionGroup_ = new TPreferredWidth<QGroupBox>(kSelectionWidth, "Function Selection");
   functionSelectionGroup_->setObjectName("FunctionSelectionRadioGroup");
-  functionSelectionGroup_->setMinimumWidth(kSelectionWidth);
+  functionSelectionGroup_->setMinimumWidth(kSelectionMinimumWidth);
   functionSelectionGroup_->setMaximumWidth(kSelectionWidth + 40);
   auto* groupLayout = new QVBoxLayout(functionSelectionGroup_);
   groupLayout->setContentsMargins(4, 4, 4, 4);
@@ -345,7 +374,7 @@ QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
   functionSelectionScroller_ = new QScrollArea(functionSelectionGroup_);
   functionSelectionScroller_->setFrameShape(QFrame::NoFrame);
   functionSelectionScroller_->setWidgetResizable(true);
-  functionSelectionScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  functionSelectionScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* items = new QWidget;
   functionSelectionItems_ = new QVBoxLayout(items);
   functionSelectionItems_->setContentsMargins(2, 2, 2, 2);
@@ -456,8 +485,8 @@ QWidget* TMainForm::CreateReportButtons() {
   auto* row = new QWidget;
   row->setObjectName("ReportButtons");
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(8, 0, 0, 0);
-  layout->setSpacing(12);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
 
   auto* clearAndClean = new QVBoxLayout;
   clearAndClean->setSpacing(4);
@@ -476,24 +505,19 @@ QWidget* TMainForm::CreateReportButtons() {
   validateAll->setFont(serif);
   QPushButton* benchmarkAll = CreateCommandButton(TFormButton::BenchmarkAll, "BenchmarkAllButton");
   for (QPushButton* button : {validateAll, benchmarkAll}) {
-    button->setMinimumSize(105, bigHeight);
+    button->setMinimumHeight(bigHeight);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(button);
   }
-
-  stopButton_ = CreateButton("StopButton", "Stop");
-  stopButton_->setToolTip("Stop the running command (Esc)");
-  stopButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
-  stopButton_->setMinimumHeight(bigHeight);
-  stopButton_->setEnabled(false);
-  layout->addWidget(stopButton_);
   layout->addStretch();
   return row;
 }
 
 QWidget* TMainForm::CreateRightColumn() {
-  auto* column = new QWidget;
+  auto* column = new TPreferredWidth<QWidget>(kRightColumnWidth);
   column->setObjectName("RightColumn");
-  column->setFixedWidth(kRightColumnWidth);
+  column->setMinimumWidth(kRightColumnMinimumWidth);
+  column->setMaximumWidth(kRightColumnWidth);
   QVBoxLayout* layout = ColumnLayout(column);
   layout->setSpacing(1);
   for (const TAnalysisEdit& design : kAnalysisEdits) {
@@ -504,9 +528,9 @@ QWidget* TMainForm::CreateRightColumn() {
     label->setBuddy(edit);
     layout->addWidget(label);
     layout->addWidget(edit);
-    layout->addSpacing(4 + design.GapAfter);
+    layout->addSpacing(design.GapAfter);
   }
-  layout->addSpacing(8);
+  layout->addSpacing(6);
   layout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
   layout->addStretch();
   QPushButton* close = CreateButton("CloseBitBtn", "Close");
@@ -544,15 +568,15 @@ void TMainForm::ConnectCommands() {
 void TMainForm::SetTabOrder() {
   const char* const order[] = {
       "SaveAsSpeedButton",    "PrintSpeedButton",
-      "AboutSpeedButton",     "ValidateButton",
+      "AboutSpeedButton",     "StopButton",
+      "ValidateButton",
       "BenchmarkButton",      "ShowErrorDialogCheckBox",
       "AlignCheckEdit",       "AlignCheckButton",
       "FasterValidationCheckBox",
       "ReportTabs",           "ChartSeriesComboBox",
       "SaveChartButton",      "ClearButton",
       "CleanButton",          "ValidateAllButton",
-      "BenchmarkAllButton",   "StopButton",
-      "SpreadBench1Edit",     "SpreadBench2Edit",
+      "BenchmarkAllButton",   "SpreadBench1Edit",     "SpreadBench2Edit",
       "FunctionNameEdit",     "MaxSpreadBenchPercentageEdit",
       "AlignSpreadBench1Edit", "AlignSpreadBench2Edit",
       "AlignMaxSpreadBenchPercentageEdit", "AlignFunctionName1Edit",
@@ -598,9 +622,12 @@ void TMainForm::ShowSelectedFunction(int index) {
 }
 
 // Before the window shows, its layout has not placed the buttons: the first show does it again.
+// The list keeps its left edge in view, where the radio buttons are.
 void TMainForm::ScrollSelectionIntoView() {
   QAbstractButton* checked = functionSelectionButtons_->checkedButton();
-  if (checked != nullptr) functionSelectionScroller_->ensureWidgetVisible(checked, 0, 20);
+  if (checked == nullptr) return;
+  functionSelectionScroller_->ensureVisible(0, checked->y() + checked->height() / 2, 0,
+                                            checked->height());
 }
 
 void TMainForm::FitToScreen() {
@@ -712,21 +739,33 @@ void TMainForm::SetShowErrorDialogChecked(bool checked) {
   showErrorDialogCheckBox_->setChecked(checked);
 }
 
-// The event loop runs during every command, so a repaint need only be asked for.
+// At once, while the command's worker waits for this step: so the window's painting never runs
+// alongside a timed loop.
 void TMainForm::Repaint() {
-  update();
+  repaint();
 }
 
+// The focus leaves a control that the command disables for the report, and comes back to it.
 void TMainForm::SetCommandRunning(bool running) {
+  if (running) {
+    QWidget* focused = focusWidget();
+    focusBeforeCommand_ = focused;
+    if (focused != nullptr && std::find(idleOnlyControls_.begin(), idleOnlyControls_.end(),
+                                        focused) != idleOnlyControls_.end()) {
+      report_->setFocus();
+    }
+  }
   for (QWidget* control : idleOnlyControls_) control->setEnabled(!running);
   stopButton_->setEnabled(running);
   if (running) {
     progressBar_->setValue(0);
     progressBar_->setFormat("");
+    progressBar_->setVisible(true);
     progressTimer_->start();
     return;
   }
   progressTimer_->stop();
+  if (focusBeforeCommand_ != nullptr && focusWidget() == report_) focusBeforeCommand_->setFocus();
   if (closeWhenStopped_ && !unattended_) QTimer::singleShot(0, this, &QWidget::close);
   closeWhenStopped_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -141,6 +142,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QStatusBar* statusBar_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QTimer* progressTimer_ = nullptr;
+  QPointer<QWidget> focusBeforeCommand_;
   TAboutForm* aboutForm_ = nullptr;
 
   TMessageDisplay messageDisplay_;
