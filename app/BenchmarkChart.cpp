@@ -127,8 +127,8 @@ double LargestChartFigure(const std::vector<TChartGroup>& groups, int series) {
     for (const TChartBar& bar : group.Bars) {
       if (bar.Failed) continue;
       // The slowest run is known by its total only; one sub-benchmark shows the fastest line.
-      largest = std::max(largest, series < 0 ? bar.SlowestTotal
-                                             : bar.Figures[static_cast<std::size_t>(series)]);
+      largest = std::max(
+          largest, series < 0 ? bar.SlowestTotal : bar.Figures[static_cast<std::size_t>(series)]);
     }
   }
   return largest;

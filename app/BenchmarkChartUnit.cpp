@@ -19,14 +19,14 @@ constexpr const char* kRegisteredPrefix = "StrToInt32_";
 
 // The sizes of the chart's parts, from the font.
 struct TChartMetrics {
-  int Row;           // one bar's row
-  int GroupGap;      // between two candidates
-  int Header;        // the legend and the scale above the bars
+  int Row;       // one bar's row
+  int GroupGap;  // between two candidates
+  int Header;    // the legend and the scale above the bars
   int Margin;
-  int LabelWidth;    // the candidates' names
-  int BadgeWidth;    // the spread in its colour
-  int CopyWidth;     // the placement letter before each bar
-  int ValueWidth;    // the figure after the longest bar
+  int LabelWidth;  // the candidates' names
+  int BadgeWidth;  // the spread in its colour
+  int CopyWidth;   // the placement letter before each bar
+  int ValueWidth;  // the figure after the longest bar
 
   TChartMetrics(const QFontMetrics& metrics, const std::vector<TChartGroup>& groups) {
     Row = metrics.height() + 4;
@@ -35,9 +35,9 @@ struct TChartMetrics {
     Header = 3 * Row;
     LabelWidth = metrics.horizontalAdvance("Candidate");
     for (const TChartGroup& group : groups) {
-      LabelWidth = std::max(LabelWidth, metrics.horizontalAdvance(
-                                            QString::fromLatin1(group.Base.c_str()).remove(
-                                                kRegisteredPrefix)));
+      LabelWidth = std::max(LabelWidth,
+                            metrics.horizontalAdvance(
+                                QString::fromLatin1(group.Base.c_str()).remove(kRegisteredPrefix)));
     }
     LabelWidth += metrics.horizontalAdvance("  ");
     BadgeWidth = metrics.horizontalAdvance("99.9 %") + 8;
@@ -51,11 +51,12 @@ struct TChartMetrics {
   int BarsRight(const QRect& area) const { return area.right() - Margin - ValueWidth; }
 };
 
-// The smallest of 1, 2, 2.5 or 5 times a power of ten that is not below `value`.
+// The smallest round number (a power of ten times 1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8) not below
+// `value`: its fifths are round too.
 double RoundScale(double value) {
   if (value <= 0) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(value)));
-  for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+  for (const double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
     if (step * power >= value) return step * power;
   }
   return 10 * power;
@@ -193,13 +194,12 @@ void TBenchmarkChartView::Render(QPainter& painter, const QRect& area) const {
   painter.setFont(font());
   painter.setPen(QColor(0, 0, 0));
   const TChartMetrics m(painter.fontMetrics(), groups_);
-  const double scale = RoundScale(
-      LargestChartFigure(groups_, series_) * 1.02);
+  const double scale = RoundScale(LargestChartFigure(groups_, series_) * 1.02);
   DrawLegend(painter, area, m, series_);
   if (groups_.empty()) {
-    painter.drawText(area.adjusted(m.Margin, m.Header, -m.Margin, 0),
-                     Qt::AlignLeft | Qt::AlignTop,
-                     "No benchmark lines in the report: run Benchmark, Benchmark All or Bench Test.");
+    painter.drawText(
+        area.adjusted(m.Margin, m.Header, -m.Margin, 0), Qt::AlignLeft | Qt::AlignTop,
+        "No benchmark lines in the report: run Benchmark, Benchmark All or Bench Test.");
     painter.restore();
     return;
   }
@@ -215,8 +215,8 @@ void TBenchmarkChartView::Render(QPainter& painter, const QRect& area) const {
     shaded = !shaded;
     const QRect label(area.left() + m.Margin, top, m.LabelWidth, m.Row);
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, CandidateLabel(group.Base));
-    DrawBadge(painter,
-              QRect(label.right() + 1, top + 1, m.BadgeWidth - 6, m.Row - 2), group.Spread);
+    DrawBadge(painter, QRect(label.right() + 1, top + 1, m.BadgeWidth - 6, m.Row - 2),
+              group.Spread);
     for (std::size_t i = 0; i < group.Bars.size(); ++i) {
       const QRect row(area.left(), top + static_cast<int>(i) * m.Row, area.width(), m.Row);
       DrawBar(painter, row, m, area, group.Bars[i], series_, scale);

@@ -18,7 +18,7 @@ inline constexpr int ExitRunCompleted = 0;      // the run completed and its blo
 inline constexpr int ExitRunFailed = 1;         // an error ended the run; the report's lines follow
 inline constexpr int ExitNoDisplay = 2;         // no display, and no switch for an unattended run
 inline constexpr int ExitRunLogNotWritten = 3;  // the run completed; its block follows instead
-inline constexpr int ExitRunStopped = 4;        // stopped from the window; the report's lines follow
+inline constexpr int ExitRunStopped = 4;  // stopped from the window; the report's lines follow
 
 // True when `argument` is "-" or "/" followed by exactly `letter`, in either case.
 bool MatchesSwitch(std::string_view argument, char letter);

@@ -51,8 +51,7 @@ TProgressDisplay DisplayProgress(const TCommandProgress& progress,
   TProgressDisplay display;
   display.Fraction = fraction;
   if (progress.EntryCount > 0) {
-    display.Bar =
-        std::to_string(progress.Entry) + " of " + std::to_string(progress.EntryCount);
+    display.Bar = std::to_string(progress.Entry) + " of " + std::to_string(progress.EntryCount);
   }
 
   std::string& status = display.Status;

@@ -14,9 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -29,7 +27,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -567,20 +564,33 @@ void TMainForm::ConnectCommands() {
 // column. The selection's radio buttons join it after the left column when they are made.
 void TMainForm::SetTabOrder() {
   const char* const order[] = {
-      "SaveAsSpeedButton",    "PrintSpeedButton",
-      "AboutSpeedButton",     "StopButton",
+      "SaveAsSpeedButton",
+      "PrintSpeedButton",
+      "AboutSpeedButton",
+      "StopButton",
       "ValidateButton",
-      "BenchmarkButton",      "ShowErrorDialogCheckBox",
-      "AlignCheckEdit",       "AlignCheckButton",
+      "BenchmarkButton",
+      "ShowErrorDialogCheckBox",
+      "AlignCheckEdit",
+      "AlignCheckButton",
       "FasterValidationCheckBox",
-      "ReportTabs",           "ChartSeriesComboBox",
-      "SaveChartButton",      "ClearButton",
-      "CleanButton",          "ValidateAllButton",
-      "BenchmarkAllButton",   "SpreadBench1Edit",     "SpreadBench2Edit",
-      "FunctionNameEdit",     "MaxSpreadBenchPercentageEdit",
-      "AlignSpreadBench1Edit", "AlignSpreadBench2Edit",
-      "AlignMaxSpreadBenchPercentageEdit", "AlignFunctionName1Edit",
-      "AlignFunctionName2Edit", "BenchTestButton",
+      "ReportTabs",
+      "ChartSeriesComboBox",
+      "SaveChartButton",
+      "ClearButton",
+      "CleanButton",
+      "ValidateAllButton",
+      "BenchmarkAllButton",
+      "SpreadBench1Edit",
+      "SpreadBench2Edit",
+      "FunctionNameEdit",
+      "MaxSpreadBenchPercentageEdit",
+      "AlignSpreadBench1Edit",
+      "AlignSpreadBench2Edit",
+      "AlignMaxSpreadBenchPercentageEdit",
+      "AlignFunctionName1Edit",
+      "AlignFunctionName2Edit",
+      "BenchTestButton",
       "CloseBitBtn",
   };
   QWidget* previous = nullptr;
@@ -894,9 +904,9 @@ void TMainForm::PrintReport(QPrinter& printer) {
     QTextImageFormat chart;
     chart.setName("chart.png");
     // As wide as the page's text at most, in the document's pixels of this screen.
-    const qreal pageWidth = printer.pageLayout().paintRect(QPageLayout::Point).width() *
-                                report_->logicalDpiX() / 72.0 -
-                            2 * document->documentMargin();
+    const qreal pageWidth =
+        printer.pageLayout().paintRect(QPageLayout::Point).width() * report_->logicalDpiX() / 72.0 -
+        2 * document->documentMargin();
     chart.setWidth(std::min<qreal>(pageWidth, image.width()));
     cursor.insertImage(chart);
   }

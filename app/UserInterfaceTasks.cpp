@@ -1,6 +1,6 @@
 #include "app/UserInterfaceTasks.h"
 
-struct TCompletion {
+struct TUserInterfaceTasks::TCompletion {
   std::mutex Mutex;
   std::condition_variable Done;
   bool Finished = false;

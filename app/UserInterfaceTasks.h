@@ -42,10 +42,11 @@ class TUserInterfaceTasks {
   void Close();
 
  private:
+  // What a waiting Invoke is told: the task has run (with its error) or was dropped.
+  struct TCompletion;
   struct TTask {
     std::function<void()> Run;
-    // Set for an Invoke: told when the task has run or was dropped.
-    std::shared_ptr<struct TCompletion> Completion;
+    std::shared_ptr<TCompletion> Completion;
   };
 
   void Enqueue(TTask task);

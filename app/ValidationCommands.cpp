@@ -46,8 +46,8 @@ class TReportingListener : public TValidationListener {
   void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
     OnUserInterface([&] {
       TReport& report = form_.Report();
-      report.Add(FormatValidationLine(entries_.Entries[index].Name,
-                                      entries_.Digits[index], verdict.Passed));
+      report.Add(FormatValidationLine(entries_.Entries[index].Name, entries_.Digits[index],
+                                      verdict.Passed));
       report.Repaint();
     });
   }
@@ -165,8 +165,7 @@ TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
     view.SetStatusText("Validate All Completed");
   });
   if (stopped) return TCommandEnd::Stopped;
-  run.OnUserInterface(
-      [&] { form.AppendRunLog(form.ValidationLogName(), ValidationLogHeader); });
+  run.OnUserInterface([&] { form.AppendRunLog(form.ValidationLogName(), ValidationLogHeader); });
   return TCommandEnd::Completed;
 }
 

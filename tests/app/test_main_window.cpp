@@ -3,12 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QClipboard>
-#include <QProgressBar>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,30 +13,34 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <span>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "app/MainFormController.h"
 #include "app/BenchmarkChart.h"
 #include "app/BenchmarkChartUnit.h"
+#include "app/MainFormController.h"
 #include "app/MainUnit.h"
 #include "app/ProgramStartup.h"
 #include "app/RunLog.h"
@@ -1078,9 +1078,8 @@ void TestMainWindow::closeDuringARunStopsThenCloses() {
   CreateForm();
   Press("ValidateAllButton");
   QTRY_VERIFY(gate_.Arrived());
-  OnNextModal([](QWidget* modal) {
-    qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
-  });
+  OnNextModal(
+      [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
   form_->close();
   gate_.Open();
   QTRY_VERIFY(!form_->isVisible());
@@ -1098,11 +1097,10 @@ void TestMainWindow::stopLeavesTheFinishedLines_data() {
   // The names of the lines left, in report order.
   QTest::addColumn<QStringList>("names");
   QTest::newRow("Validate") << "ValidateButton" << 1 << 0 << false << QStringList();
-  QTest::newRow("Validate All") << "ValidateAllButton" << 3 << 0 << true
-                                << kSortedNames.mid(0, 2);
+  QTest::newRow("Validate All") << "ValidateAllButton" << 3 << 0 << true << kSortedNames.mid(0, 2);
   QTest::newRow("Benchmark All") << "BenchmarkAllButton" << 0 << 3 << false
-                                 << QStringList({"StrToInt32_GAV_Pas_24_a",
-                                                 "StrToInt32_GAV_Pas_24_b"});
+                                 << QStringList(
+                                        {"StrToInt32_GAV_Pas_24_a", "StrToInt32_GAV_Pas_24_b"});
   // Over the copies 24_a, 24_b and the reference: the first pass and one entry of the second.
   QTest::newRow("Bench Test") << "BenchTestButton" << 0 << 3 + 2 << true
                               << QStringList({"StrToInt32_GAV_Pas_24_a", "StrToInt32_GAV_Pas_24_a",
@@ -1184,7 +1182,8 @@ void TestMainWindow::chartShowsOneGroupPerCandidate() {
   QCOMPARE(image.height(), chart->ContentHeight());
   int barPixels = 0;
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) barPixels += image.pixelColor(x, y) == QColor(68, 114, 196);
+    for (int x = 0; x < image.width(); ++x)
+      barPixels += image.pixelColor(x, y) == QColor(68, 114, 196);
   }
   QVERIFY(barPixels > 100);
 
@@ -1255,9 +1254,9 @@ void TestMainWindow::keyboardEnterTabAndCopy() {
       order.append(widget->objectName().isEmpty() ? widget->metaObject()->className()
                                                   : widget->objectName());
   }
-  QCOMPARE(order.mid(0, 6), QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox",
-                                         "AlignCheckEdit", "AlignCheckButton",
-                                         "FasterValidationCheckBox", "QRadioButton"}));
+  QCOMPARE(order.mid(0, 6),
+           QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
+                        "AlignCheckButton", "FasterValidationCheckBox", "QRadioButton"}));
 
   auto* report = Find<QPlainTextEdit>("ReportRichEdit");
   Click("ValidateButton");
@@ -1294,7 +1293,8 @@ class TCapturedOutput {
 
  private:
   static void Redirect(const QString& fileName, int descriptor) {
-    const int file = open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int file =
+        open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(file, descriptor);
     close(file);
   }

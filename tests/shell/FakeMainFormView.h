@@ -63,9 +63,7 @@ class TFakeMainFormView : public TMainFormView {
     ++Repaints;
     Events.push_back("repaint");
   }
-  void SetCommandRunning(bool running) override {
-    Events.push_back(running ? "running" : "idle");
-  }
+  void SetCommandRunning(bool running) override { Events.push_back(running ? "running" : "idle"); }
   void ShowProgress(const TProgressDisplay& progress) override { Progress.push_back(progress); }
   void WakeUserInterface() override {}
   void ShowErrorBox(const std::string& message) override {

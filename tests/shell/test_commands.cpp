@@ -285,9 +285,9 @@ TEST_F(CommandsTest, ValidateAddsOneLineEachTime) {
   EXPECT_EQ(view.ShownReport, Lines());
   ASSERT_EQ(settingsSeen.size(), 2u);
   EXPECT_EQ(settingsSeen[0].WorkerPriority, TThreadPriority::Lowest);
-  const std::vector<std::string> oneRun = {"running", "caption Running", "repaint",
-                                           "status Validate Completed", "caption Validate",
-                                           "idle"};
+  const std::vector<std::string> oneRun = {"running",          "caption Running",
+                                           "repaint",          "status Validate Completed",
+                                           "caption Validate", "idle"};
   EXPECT_EQ(std::vector<std::string>(view.Events.begin(), view.Events.begin() + 6), oneRun);
 }
 
