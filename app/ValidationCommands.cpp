@@ -1,5 +1,6 @@
 #include "app/ValidationCommands.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ class TReportingListener : public TValidationListener {
   }
 
   void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
+    const double done =
+        static_cast<double>(index + 1) / static_cast<double>(entries_.Entries.size());
+    run_.Progress().Update([done](TCommandProgress& progress) {
+      progress.RunFraction = std::max(progress.RunFraction, done);
+    });
     OnUserInterface([&] {
       TReport& report = form_.Report();
       report.Add(FormatValidationLine(entries_.Entries[index].Name, entries_.Digits[index],
