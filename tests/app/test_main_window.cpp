@@ -269,8 +269,8 @@ class TestMainWindow : public QObject {
     WaitForCommandEnd();
   }
   void Press(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
-  void WaitForCommandEnd() {
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->Controller().CommandRunning(), 60000);
+  void WaitForCommandEnd(int milliseconds = 60000) {
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Controller().CommandRunning(), milliseconds);
   }
   void Select(const QString& name);
   QString Edit(const char* name) const { return Find<QLineEdit>(name)->text(); }
@@ -575,7 +575,9 @@ void TestMainWindow::realFasterValidateAll() {
   CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[2]});
   form_->Controller().Engine() = SystemEngineOperations();
   Find<QCheckBox>("FasterValidationCheckBox")->setChecked(true);
-  Click("ValidateAllButton");
+  Press("ValidateAllButton");
+  // The real Faster Validation takes a minute or more.
+  WaitForCommandEnd(3600 * 1000);
   QCOMPARE(ReportLines(),
            QStringList({QString(kReference) + "\t" + DigitOf(kReference) + "\tPassed",
                         QString(kRejecter) + "\t" + DigitOf(kRejecter) + "\tFailed",
