@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "benchmark/BenchmarkData.h"
@@ -250,8 +251,13 @@ class TValidationRun {
     explicit TWorkerThreads(TValidationRun& run) : run_(run) {
       const auto& priority = run.request_.WorkerPriority;
       if (priority && !SetCurrentThreadPriority(*priority)) RaiseThreadPriorityFailed(*priority);
-      const int extra = std::max(run.request_.Threads, 1) - 1;
-      for (int t = 0; t < extra; ++t) threads_.emplace_back([this] { run_.WorkerThread(); });
+      const int wanted = std::max(run.request_.Threads, 1) - 1;
+      try {
+        for (int t = 0; t < wanted; ++t) threads_.emplace_back([this] { run_.WorkerThread(); });
+      } catch (const std::system_error&) {
+        // The system gives no more threads: the run makes do with those it has.
+      }
+      const int extra = static_cast<int>(threads_.size());
       std::unique_lock lock(run.mutex_);
       run.workCv_.wait(lock, [&] { return run.workersStarted_ == extra; });
       if (run.priorityRefused_) {
