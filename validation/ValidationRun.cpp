@@ -83,8 +83,9 @@ class TCommitChecks final : public TInlineChecks {
   TValueResult CheckValue(int test, TTextRef text, int32_t expected) override {
     TCallResult result;
     const TBatchOutcome outcome = Call(text, result);
-    if (IsFault(outcome.End))
+    if (IsFault(outcome.End)) {
       ActOnFailure(reporter_, test, text, TFailureAction::Fault, {}, outcome.Reason);
+    }
     if (outcome.End == TBatchEnd::Raised || result.Rejected) {
       Report(reporter_, test, text);
       return TValueResult::Raised;

@@ -69,8 +69,8 @@ char* WriteChars(char* out, std::string_view chars) {
 // ---- Sequences ----
 
 // A sequence whose texts come from a source made afresh for each chunk:
-// TSource(const TParameters&, const TChunkContext&, uint64_t begin) and TSource::Make (see
-// CheckTexts).
+// TSource(const TParameters&, const TChunkContext&, uint64_t begin), with Make or, for the long
+// enumerations of values, WriteTexts and ValueAt (see CheckTexts).
 template <typename TSource>
 class TSourcedTest final : public TSequenceTest {
  public:
