@@ -1,0 +1,342 @@
+/* The checked calls of candidates on x86-64 (System V): one run of calls over this thread's
+   frame (validation/CallFrame.h), the rejection hook that the raise routines jump to, and the
+   recovery point that a violation, a fault or a stall comes back to.
+
+   Across a run rbx, rbp and r12 to r15 hold the frame's random values; the loop keeps nothing of
+   its own in registers and finds its state through %fs after every call. The stack pointer is
+   checked after every call; the registers, the direction flag, the x87 control word and MXCSR
+   after every call in a per-call run, otherwise at the end of the run and at each rejection. */
+
+#include "candidates/AsmSupport.h"
+#include "validation/CallFrame.h"
+
+  .section .note.GNU-stack,"",@progbits
+  .text
+
+#define FIELD(name) %fs:S32_FRAME_##name(%rcx)
+#define RANDOM_VALUE(offset) %fs:S32_FRAME_RANDOM + offset(%rcx)
+
+/* rcx = the offset of this thread's frame from %fs. */
+.macro frame_offset
+  movq S32CallFrame@gottpoff(%rip), %rcx
+.endm
+
+.macro load_registers
+  movq RANDOM_VALUE(0), %rbx
+  movq RANDOM_VALUE(8), %rbp
+  movq RANDOM_VALUE(16), %r12
+  movq RANDOM_VALUE(24), %r13
+  movq RANDOM_VALUE(32), %r14
+  movq RANDOM_VALUE(40), %r15
+.endm
+
+/* Goes to `fail` with r9d naming the first register that differs from its value. */
+.macro check_registers fail
+  movl $1, %r9d
+  cmpq RANDOM_VALUE(0), %rbx
+  jne \fail
+  movl $2, %r9d
+  cmpq RANDOM_VALUE(8), %rbp
+  jne \fail
+  movl $3, %r9d
+  cmpq RANDOM_VALUE(16), %r12
+  jne \fail
+  movl $4, %r9d
+  cmpq RANDOM_VALUE(24), %r13
+  jne \fail
+  movl $5, %r9d
+  cmpq RANDOM_VALUE(32), %r14
+  jne \fail
+  movl $6, %r9d
+  cmpq RANDOM_VALUE(40), %r15
+  jne \fail
+.endm
+
+/* r8d = 1 when all six registers hold their values, else 0. */
+.macro registers_as_loaded
+  xorl %r8d, %r8d
+  cmpq RANDOM_VALUE(0), %rbx
+  jne 1f
+  cmpq RANDOM_VALUE(8), %rbp
+  jne 1f
+  cmpq RANDOM_VALUE(16), %r12
+  jne 1f
+  cmpq RANDOM_VALUE(24), %r13
+  jne 1f
+  cmpq RANDOM_VALUE(32), %r14
+  jne 1f
+  cmpq RANDOM_VALUE(40), %r15
+  jne 1f
+  movl $1, %r8d
+1:
+.endm
+
+/* Goes to `fail` with r9d naming what differs from the harness's: the direction flag, the x87
+   control word, the control bits of MXCSR. */
+.macro check_control fail
+  pushfq
+  .cfi_adjust_cfa_offset 8
+  popq %r9
+  .cfi_adjust_cfa_offset -8
+  testl $0x400, %r9d
+  movl $S32_REASON_DIRECTION_FLAG, %r9d
+  jnz \fail
+  fnstcw FIELD(SCRATCH_CW)
+  movzwl FIELD(SCRATCH_CW), %r9d
+  cmpw FIELD(X87_CW), %r9w
+  movl $S32_REASON_X87_CONTROL, %r9d
+  jne \fail
+  stmxcsr FIELD(SCRATCH_MXCSR)
+  movl FIELD(SCRATCH_MXCSR), %r9d
+  xorl FIELD(MXCSR), %r9d
+  testl $S32_MXCSR_CONTROL_MASK, %r9d
+  movl $S32_REASON_MXCSR, %r9d
+  jnz \fail
+.endm
+
+/* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty
+   one); leaves rdx = Index. A copy of the text goes to `otherwise` too and is judged by its
+   message after the throw. */
+.macro quotes_whole_text otherwise
+  movq FIELD(INDEX), %rdx
+  movq %rdx, %rax
+  shlq $4, %rax
+  addq FIELD(TEXTS), %rax
+  cmpq 8(%rax), %rsi
+  jne \otherwise
+  testq %rsi, %rsi
+  jz 1f
+  cmpq (%rax), %rdi
+  jne \otherwise
+1:
+.endm
+
+/* Results[rdx] = {0, Rejected}. */
+.macro store_rejection
+  movq FIELD(RESULTS), %r8
+  movabsq $0x100000000, %rax
+  movq %rax, (%r8,%rdx,8)
+.endm
+
+/* Frames below the loop's stack pointer were left without unwinding: under AddressSanitizer their
+   shadow is cleared, as a throw would have cleared it. rsp = the loop's stack pointer. */
+.macro unpoison_abandoned
+  .weak __asan_unpoison_memory_region
+  movq __asan_unpoison_memory_region@GOTPCREL(%rip), %rax
+  testq %rax, %rax
+  jz 2f
+  movq FIELD(ABANDONED_SP), %rdi
+  cmpq FIELD(STACK_LOW), %rdi
+  jae 1f
+  movq FIELD(STACK_LOW), %rdi
+1:
+  movq %rsp, %rsi
+  subq %rdi, %rsi
+  jbe 2f
+  call *%rax
+  frame_offset
+2:
+.endm
+
+/* uint32_t S32RunCalls(void)
+   Calls the frame's candidate on texts Index to End - 1 and returns how the run ended
+   (S32_EXIT_...), with Index at the call concerned. A throw out of a candidate passes through this
+   frame, which gives the harness its registers back by its CFI. */
+  .p2align 4
+  function S32RunCalls
+  pushq %rbp
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbp, -16
+  pushq %rbx
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbx, -24
+  pushq %r12
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r12, -32
+  pushq %r13
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r13, -40
+  pushq %r14
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r14, -48
+  pushq %r15
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r15, -56
+  subq $8, %rsp  /* the calls with rsp 16-byte aligned */
+  .cfi_adjust_cfa_offset 8
+  frame_offset
+  stmxcsr FIELD(MXCSR)
+  fnstcw FIELD(X87_CW)
+  load_registers
+  /* Armed: from here on a fault or a stall comes back to S32CallRecovery. */
+  movq %rsp, FIELD(LOOP_RSP)
+
+.Lnext_call:  /* rcx: the frame */
+  movq FIELD(INDEX), %rdx
+  cmpq FIELD(END), %rdx
+  jae .Lrun_done
+  movq FIELD(TEXTS), %rax
+  shlq $4, %rdx
+  movq (%rax,%rdx), %rdi
+  movq 8(%rax,%rdx), %rsi
+  call *FIELD(CANDIDATE)
+  frame_offset
+  cmpq FIELD(LOOP_RSP), %rsp
+  jne .Lstack_broken
+  movq FIELD(INDEX), %rdx
+  movq FIELD(RESULTS), %r8
+  movl %eax, %eax
+  movq %rax, (%r8,%rdx,8)  /* Value, and Rejected false */
+  cmpb $0, FIELD(PER_CALL)
+  jne .Lcheck_call
+.Lcall_done:  /* rcx: the frame, rdx: the call just finished */
+  incq %rdx
+  movq %rdx, FIELD(INDEX)
+  jmp .Lnext_call
+
+.Lcheck_call:
+  check_registers .Lbroken
+  check_control .Lbroken
+  jmp .Lcall_done
+
+.Lrun_done:
+  cmpb $0, FIELD(PER_CALL)
+  jne 1f
+  check_registers .Lunverified
+  check_control .Lunverified
+1:
+  movq $0, FIELD(LOOP_RSP)
+  xorl %eax, %eax  /* S32_EXIT_DONE */
+.Lreturn:
+  .cfi_remember_state
+  addq $8, %rsp
+  .cfi_adjust_cfa_offset -8
+  popq %r15
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r15
+  popq %r14
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r14
+  popq %r13
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r13
+  popq %r12
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r12
+  popq %rbx
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbx
+  popq %rbp
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbp
+  ret
+  .cfi_restore_state
+
+.Lstack_broken:
+  movl $S32_REASON_STACK_POINTER, %r9d
+.Lbroken:  /* r9d: the reason */
+  movl $S32_EXIT_BROKEN, %eax
+  jmp .Lleave
+.Lunverified:  /* r9d: the reason */
+  movl $S32_EXIT_UNVERIFIED, %eax
+.Lleave:  /* eax: how the run ended, r9d: why, rcx: the frame */
+  movl %eax, FIELD(EXIT)
+  movl %r9d, FIELD(REASON)
+  movq %rsp, FIELD(ABANDONED_SP)
+
+/* The way back from anywhere inside the run: rsp may be anything, every register the candidate's.
+   Puts back the harness's stack pointer, direction flag, x87 control word and MXCSR, and returns
+   the frame's Exit; the epilogue pops the harness's registers. */
+  .globl S32CallRecovery
+  .type S32CallRecovery, @function
+S32CallRecovery:
+  frame_offset
+  movq FIELD(LOOP_RSP), %rsp
+  cld
+  fnclex
+  fldcw FIELD(X87_CW)
+  ldmxcsr FIELD(MXCSR)
+  unpoison_abandoned
+  movq $0, FIELD(LOOP_RSP)
+  movl FIELD(EXIT), %eax
+  jmp .Lreturn
+  endfunc S32RunCalls
+
+/* The target of RejectionHook: reached by a jump from RaiseInvalidInteger with rdi, rsi = the
+   rejected text and every other register and the stack as the raise routine found them. Uses only
+   scratch registers, so that a rejection it does not take over is thrown exactly as without it. */
+  .p2align 4
+  function S32RejectionEntry
+  frame_offset
+  movq FIELD(LOOP_RSP), %r10
+  testq %r10, %r10
+  jz .Lthrow
+  check_control .Lhook_violation
+  leaq 8(%rsp), %rax
+  cmpq %r10, %rax
+  ja .Lhook_stack_broken
+  jb .Lin_frame
+
+  /* A tail jump: the stack is as at the candidate's entry, so its registers must be as loaded. */
+  check_registers .Lhook_violation
+  quotes_whole_text .Lthrow_verified
+  cmpb $0, FIELD(FAST)
+  je .Lthrow_verified
+  store_rejection
+  movq %r10, %rsp
+  jmp .Lcall_done
+
+.Lin_frame:
+  /* Raised from inside the candidate's frames, whose registers are their own: they still hold the
+     values loaded only if the calls before it kept them. */
+  registers_as_loaded
+  movb %r8b, FIELD(VERIFIED)
+  quotes_whole_text .Lthrow
+  cmpb $0, FIELD(FAST)
+  je .Lthrow
+  store_rejection
+  movq %rsp, FIELD(ABANDONED_SP)
+  movq %r10, %rsp
+  unpoison_abandoned
+  movq FIELD(INDEX), %rdx
+  cmpb $0, FIELD(VERIFIED)
+  movb $0, FIELD(VERIFIED)
+  jne .Lcall_done
+  cmpb $0, FIELD(PER_CALL)
+  je .Lrejected_unverified
+  load_registers
+  jmp .Lcall_done
+
+.Lrejected_unverified:
+  movl $S32_EXIT_REJECTED, %eax
+  xorl %r9d, %r9d
+  jmp .Lleave
+.Lhook_stack_broken:
+  movl $S32_REASON_STACK_POINTER, %r9d
+  jmp .Lbroken
+.Lhook_violation:  /* r9d: the reason; pinned to this call only in a per-call run */
+  cmpb $0, FIELD(PER_CALL)
+  jne .Lbroken
+  jmp .Lunverified
+.Lthrow_verified:
+  movb $1, FIELD(VERIFIED)
+.Lthrow:
+  jmp ThrowInvalidInteger@PLT
+  endfunc S32RejectionEntry
+
+/* uint32_t S32ControlReason(void)
+   After a throw out of a run: what the candidate left changed of the direction flag, the x87
+   control word and MXCSR (S32_REASON_..., 0 for nothing), with the harness's put back. */
+  .p2align 4
+  function S32ControlReason
+  frame_offset
+  check_control 1f
+  xorl %r9d, %r9d
+1:
+  cld
+  fnclex
+  fldcw FIELD(X87_CW)
+  ldmxcsr FIELD(MXCSR)
+  movl %r9d, %eax
+  ret
+  endfunc S32ControlReason

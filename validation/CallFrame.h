@@ -1,0 +1,111 @@
+#pragma once
+
+// The per-thread state of the checked calls, shared by the C++ side and the x86-64 assembler
+// (validation/CallBatch.S), which reaches its fields through %fs by these offsets.
+
+#define S32_FRAME_LOOP_RSP 0  // the loop's stack pointer at each call; 0 when not in calls
+#define S32_FRAME_CANDIDATE 8
+#define S32_FRAME_TEXTS 16
+#define S32_FRAME_RESULTS 24
+#define S32_FRAME_INDEX 32        // the text being converted
+#define S32_FRAME_END 40          // one past the last text of this run
+#define S32_FRAME_RANDOM 48       // the values of rbx, rbp, r12, r13, r14, r15
+#define S32_FRAME_PER_CALL 96     // byte: check everything after every call
+#define S32_FRAME_FAST 97         // byte: rejections return to the loop instead of throwing
+#define S32_FRAME_VERIFIED 98     // byte: the hook saw the registers as loaded before it threw
+#define S32_FRAME_X87_CW 100      // word: the harness's x87 control word
+#define S32_FRAME_SCRATCH_CW 102  // word
+#define S32_FRAME_MXCSR 104       // the harness's MXCSR
+#define S32_FRAME_SCRATCH_MXCSR 108
+#define S32_FRAME_EXIT 112          // how the run ended (S32_EXIT_...)
+#define S32_FRAME_REASON 116        // what was broken (S32_REASON_...)
+#define S32_FRAME_SIGNAL 120        // the signal of a fault
+#define S32_FRAME_ABANDONED_SP 128  // the lowest stack pointer of frames left without unwinding
+#define S32_FRAME_STACK_LOW 136     // the lowest address of this thread's stack
+
+// How a run of calls ended.
+#define S32_EXIT_DONE 0        // every call of the run returned, every check passed
+#define S32_EXIT_BROKEN 1      // a violation, pinned to the call at Index
+#define S32_EXIT_UNVERIFIED 2  // a deferred check failed at some call up to Index
+#define S32_EXIT_REJECTED \
+  3  // the call at Index rejected its text from inside its frame;
+     // the calls before it in this run are not yet verified
+#define S32_EXIT_FAULTED 4
+#define S32_EXIT_TIMED_OUT 5
+
+// What a violation broke: 1 to 6 name rbx, rbp, r12 to r15 in the order of S32_FRAME_RANDOM.
+#define S32_REASON_STACK_POINTER 7
+#define S32_REASON_DIRECTION_FLAG 8
+#define S32_REASON_X87_CONTROL 9
+#define S32_REASON_MXCSR 10
+
+// The MXCSR bits a callee must preserve: the control bits, not the sticky exception flags.
+#define S32_MXCSR_CONTROL_MASK 0xFFC0
+
+#ifndef __ASSEMBLER__
+
+#include <cstddef>
+#include <cstdint>
+
+#include "validation/CandidateCall.h"
+
+struct TCallFrame {
+  uint64_t LoopRsp;
+  TStrToInt32Function Candidate;
+  const TTextRef* Texts;
+  TCallResult* Results;
+  uint64_t Index;
+  uint64_t End;
+  uint64_t Random[6];
+  uint8_t PerCall;
+  uint8_t Fast;
+  uint8_t Verified;
+  uint8_t Padding1;
+  uint16_t X87Cw;
+  uint16_t ScratchCw;
+  uint32_t Mxcsr;
+  uint32_t ScratchMxcsr;
+  uint32_t Exit;
+  uint32_t Reason;
+  uint32_t Signal;
+  uint32_t Padding2;
+  uint64_t AbandonedSp;
+  uint64_t StackLow;
+  // C++ only from here on.
+  // Counts the runs of calls, so that the watchdog tells a new run from a stalled one.
+  uint64_t Generation;
+  // The run and call the watchdog found stalled when it sent its signal.
+  uint64_t StalledGeneration;
+  uint64_t StalledIndex;
+  // The portable call's recovery point while it is in calls (a sigjmp_buf), else null.
+  void* PortableRecovery;
+};
+
+static_assert(offsetof(TCallFrame, LoopRsp) == S32_FRAME_LOOP_RSP);
+static_assert(offsetof(TCallFrame, Candidate) == S32_FRAME_CANDIDATE);
+static_assert(offsetof(TCallFrame, Texts) == S32_FRAME_TEXTS);
+static_assert(offsetof(TCallFrame, Results) == S32_FRAME_RESULTS);
+static_assert(offsetof(TCallFrame, Index) == S32_FRAME_INDEX);
+static_assert(offsetof(TCallFrame, End) == S32_FRAME_END);
+static_assert(offsetof(TCallFrame, Random) == S32_FRAME_RANDOM);
+static_assert(offsetof(TCallFrame, PerCall) == S32_FRAME_PER_CALL);
+static_assert(offsetof(TCallFrame, Fast) == S32_FRAME_FAST);
+static_assert(offsetof(TCallFrame, Verified) == S32_FRAME_VERIFIED);
+static_assert(offsetof(TCallFrame, X87Cw) == S32_FRAME_X87_CW);
+static_assert(offsetof(TCallFrame, ScratchCw) == S32_FRAME_SCRATCH_CW);
+static_assert(offsetof(TCallFrame, Mxcsr) == S32_FRAME_MXCSR);
+static_assert(offsetof(TCallFrame, ScratchMxcsr) == S32_FRAME_SCRATCH_MXCSR);
+static_assert(offsetof(TCallFrame, Exit) == S32_FRAME_EXIT);
+static_assert(offsetof(TCallFrame, Reason) == S32_FRAME_REASON);
+static_assert(offsetof(TCallFrame, Signal) == S32_FRAME_SIGNAL);
+static_assert(offsetof(TCallFrame, AbandonedSp) == S32_FRAME_ABANDONED_SP);
+static_assert(offsetof(TCallFrame, StackLow) == S32_FRAME_STACK_LOW);
+// The loop stores a result as one 8-byte word: the value, then Rejected as its fifth byte.
+static_assert(sizeof(TCallResult) == 8 && offsetof(TCallResult, Rejected) == 4);
+static_assert(sizeof(TTextRef) == 16 && offsetof(TTextRef, Length) == 8);
+
+// This thread's frame. Plain thread-local storage, so that the assembler and the signal handler
+// reach it without a constructor.
+extern "C" __thread TCallFrame S32CallFrame;
+
+#endif

@@ -1,0 +1,38 @@
+#pragma once
+
+// One run of calls over this thread's frame (validation/CallFrame.h): the part of a checked call
+// that differs between x86-64, where registers and flags are checked (CallRunChecked.cpp with
+// CallBatch.S), and other hosts, where the call is plain (CallRunPortable.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "validation/CallFrame.h"
+
+class TThreadCallState;
+
+// The run ended with an exception out of the candidate (beside the S32_EXIT_... codes).
+inline constexpr uint32_t kExitThrown = 100;
+
+struct TRun {
+  uint32_t Exit = S32_EXIT_DONE;
+  std::size_t Index = 0;  // the call concerned, unless Exit is S32_EXIT_DONE
+  // Broken, Unverified: what was broken. Thrown: what the candidate left changed of the direction
+  // flag, the x87 control word and MXCSR (put back already), or 0.
+  uint32_t Reason = 0;
+  int Signal = 0;  // Faulted
+  // Thrown: the calls of this run up to Index kept their registers (so need no second look).
+  bool Verified = false;
+  std::exception_ptr Exception;  // Thrown
+};
+
+// Calls the frame's candidate on texts [from, to) with fresh register values. Deferred checks
+// (perCall false) look at the registers and flags at the end of the run and at each rejection;
+// per-call checks after every call, which pins a violation to its call. The portable runs check
+// nothing, and every one of them is Verified.
+TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall);
+
+// From the signal handler of this thread: ends its run of calls with `exit` (a fault or a stall),
+// if it is inside one, by resuming at the run's recovery; returns false when it is not.
+bool EndRunOfCalls(TCallFrame& frame, void* signalContext, uint32_t exit, int signal);

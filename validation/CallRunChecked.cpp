@@ -1,0 +1,84 @@
+#include <cxxabi.h>
+#include <signal.h>
+#include <ucontext.h>
+
+#include "candidates/StrToInt32RTLUnit.h"
+#include "validation/CallRun.h"
+#include "validation/CallThread.h"
+
+extern "C" {
+// validation/CallBatch.S
+uint32_t S32RunCalls();
+uint32_t S32ControlReason();
+void S32RejectionEntry();
+void S32CallRecovery();
+}
+
+namespace {
+
+constexpr uint64_t kDirectionFlag = 0x400;
+
+// The raise routines hand their rejections to the hook while the run is in its calls. Leaving
+// the run, by its return or by a throw, disarms it before any other code of the harness runs.
+class TCallsInProgress {
+ public:
+  TCallsInProgress() : outerHook_(RejectionHook) {
+    RejectionHook = reinterpret_cast<const void*>(&S32RejectionEntry);
+  }
+  ~TCallsInProgress() {
+    S32CallFrame.LoopRsp = 0;
+    RejectionHook = outerHook_;
+  }
+  TCallsInProgress(const TCallsInProgress&) = delete;
+  TCallsInProgress& operator=(const TCallsInProgress&) = delete;
+
+ private:
+  const void* const outerHook_;
+};
+
+}  // namespace
+
+TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall) {
+  TCallFrame& frame = S32CallFrame;
+  frame.Index = from;
+  frame.End = to;
+  frame.PerCall = perCall;
+  frame.Verified = 0;
+  state.FillRandom(frame.Random);
+  __atomic_store_n(&frame.Generation, frame.Generation + 1, __ATOMIC_RELAXED);
+  TRun run;
+  try {
+    const TCallsInProgress inProgress;
+    run.Exit = S32RunCalls();
+  } catch (const abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    // The harness's flags and floating-point control first: the candidate's may still be set.
+    run.Reason = S32ControlReason();
+    run.Exit = kExitThrown;
+    run.Exception = std::current_exception();
+    run.Verified = frame.Verified != 0;
+  }
+  run.Index = frame.Index;
+  if (run.Exit != kExitThrown) {
+    run.Reason = frame.Reason;
+    run.Signal = static_cast<int>(frame.Signal);
+  }
+  return run;
+}
+
+bool EndRunOfCalls(TCallFrame& frame, void* signalContext, uint32_t exit, int signal) {
+  auto& registers = static_cast<ucontext_t*>(signalContext)->uc_mcontext.gregs;
+  const uint64_t stackPointer = static_cast<uint64_t>(registers[REG_RSP]);
+  // In its calls only while the interrupted code runs on or below the loop's frame: once a throw
+  // has left the run, the stack pointer is above it even before the run is disarmed.
+  if (frame.LoopRsp == 0 || stackPointer > frame.LoopRsp) return false;
+  frame.Exit = exit;
+  frame.Signal = static_cast<uint32_t>(signal);
+  frame.Reason = 0;
+  frame.AbandonedSp = stackPointer;
+  registers[REG_RIP] = reinterpret_cast<greg_t>(&S32CallRecovery);
+  registers[REG_RSP] = static_cast<greg_t>(frame.LoopRsp);
+  registers[REG_EFL] &= ~static_cast<greg_t>(kDirectionFlag);
+  return true;
+}
