@@ -3,9 +3,10 @@
    recovery point that a violation, a fault or a stall comes back to.
 
    Across a run rbx, rbp and r12 to r15 hold the frame's random values; the loop keeps nothing of
-   its own in registers and finds its state through %fs after every call. The stack pointer is
-   checked after every call; the registers, the direction flag, the x87 control word and MXCSR
-   after every call in a per-call run, otherwise at the end of the run and at each rejection. */
+   its own in registers and finds its state in the frame through %fs after every call. The stack
+   pointer is checked after every call; the registers, the direction flag, the x87 control word
+   and MXCSR after every call in a per-call run, otherwise at the end of the run and at each
+   rejection, so that the loop costs little more than a bare one. */
 
 #include "candidates/AsmSupport.h"
 #include "validation/CallFrame.h"
@@ -13,13 +14,9 @@
   .section .note.GNU-stack,"",@progbits
   .text
 
-#define FIELD(name) %fs:S32_FRAME_##name(%rcx)
-#define RANDOM_VALUE(offset) %fs:S32_FRAME_RANDOM + offset(%rcx)
-
-/* rcx = the offset of this thread's frame from %fs. */
-.macro frame_offset
-  movq S32CallFrame@gottpoff(%rip), %rcx
-.endm
+/* The frame lives in the executable's static TLS block (local-exec model). */
+#define FIELD(name) %fs:S32CallFrame@tpoff + S32_FRAME_##name
+#define RANDOM_VALUE(offset) %fs:S32CallFrame@tpoff + S32_FRAME_RANDOM + offset
 
 .macro load_registers
   movq RANDOM_VALUE(0), %rbx
@@ -95,13 +92,12 @@
 .endm
 
 /* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty
-   one); leaves rdx = Index. A copy of the text goes to `otherwise` too and is judged by its
+   one); leaves rdx = Cursor. A copy of the text goes to `otherwise` too and is judged by its
    message after the throw. */
 .macro quotes_whole_text otherwise
-  movq FIELD(INDEX), %rdx
-  movq %rdx, %rax
-  shlq $4, %rax
-  addq FIELD(TEXTS), %rax
+  movq FIELD(CURSOR), %rdx
+  movq FIELD(TEXT_BIAS), %rax
+  leaq (%rax,%rdx,2), %rax
   cmpq 8(%rax), %rsi
   jne \otherwise
   testq %rsi, %rsi
@@ -111,11 +107,10 @@
 1:
 .endm
 
-/* Results[rdx] = {0, Rejected}. */
+/* *rdx = {0, Rejected}. */
 .macro store_rejection
-  movq FIELD(RESULTS), %r8
   movabsq $0x100000000, %rax
-  movq %rax, (%r8,%rdx,8)
+  movq %rax, (%rdx)
 .endm
 
 /* Frames below the loop's stack pointer were left without unwinding: under AddressSanitizer their
@@ -134,14 +129,41 @@
   subq %rdi, %rsi
   jbe 2f
   call *%rax
-  frame_offset
 2:
 .endm
 
+/* The calls from Cursor to CursorEnd; a per-call loop checks everything after every call. */
+.macro calls_loop kind, per_call
+.Lcalls_\kind:
+  movq FIELD(CURSOR), %rdx
+  cmpq FIELD(CURSOR_END), %rdx
+  jae .Lrun_done_\kind
+.Lcall_\kind:  /* rdx: Cursor */
+  movq FIELD(TEXT_BIAS), %rax
+  movq (%rax,%rdx,2), %rdi
+  movq 8(%rax,%rdx,2), %rsi
+  call *FIELD(CANDIDATE)
+  cmpq FIELD(LOOP_RSP), %rsp
+  jne .Lstack_broken
+  movq FIELD(CURSOR), %rdx
+  movl %eax, %eax
+  movq %rax, (%rdx)  /* Value, and Rejected false */
+  .if \per_call
+  check_registers .Lbroken
+  check_control .Lbroken
+  .endif
+.Lcall_done_\kind:  /* rdx: the result of the call just finished */
+  addq $8, %rdx
+  movq %rdx, FIELD(CURSOR)
+  cmpq FIELD(CURSOR_END), %rdx
+  jb .Lcall_\kind
+.Lrun_done_\kind:
+.endm
+
 /* uint32_t S32RunCalls(void)
-   Calls the frame's candidate on texts Index to End - 1 and returns how the run ended
-   (S32_EXIT_...), with Index at the call concerned. A throw out of a candidate passes through this
-   frame, which gives the harness its registers back by its CFI. */
+   Calls the frame's candidate for the results from Cursor to CursorEnd and returns how the run
+   ended (S32_EXIT_...), with Cursor at the call concerned. A throw out of a candidate passes
+   through this frame, which gives the harness its registers back by its CFI. */
   .p2align 4
   function S32RunCalls
   pushq %rbp
@@ -164,47 +186,21 @@
   .cfi_offset %r15, -56
   subq $8, %rsp  /* the calls with rsp 16-byte aligned */
   .cfi_adjust_cfa_offset 8
-  frame_offset
   stmxcsr FIELD(MXCSR)
   fnstcw FIELD(X87_CW)
   load_registers
   /* Armed: from here on a fault or a stall comes back to S32CallRecovery. */
   movq %rsp, FIELD(LOOP_RSP)
-
-.Lnext_call:  /* rcx: the frame */
-  movq FIELD(INDEX), %rdx
-  cmpq FIELD(END), %rdx
-  jae .Lrun_done
-  movq FIELD(TEXTS), %rax
-  shlq $4, %rdx
-  movq (%rax,%rdx), %rdi
-  movq 8(%rax,%rdx), %rsi
-  call *FIELD(CANDIDATE)
-  frame_offset
-  cmpq FIELD(LOOP_RSP), %rsp
-  jne .Lstack_broken
-  movq FIELD(INDEX), %rdx
-  movq FIELD(RESULTS), %r8
-  movl %eax, %eax
-  movq %rax, (%r8,%rdx,8)  /* Value, and Rejected false */
   cmpb $0, FIELD(PER_CALL)
-  jne .Lcheck_call
-.Lcall_done:  /* rcx: the frame, rdx: the call just finished */
-  incq %rdx
-  movq %rdx, FIELD(INDEX)
-  jmp .Lnext_call
+  jne .Lcalls_checked
 
-.Lcheck_call:
-  check_registers .Lbroken
-  check_control .Lbroken
-  jmp .Lcall_done
-
-.Lrun_done:
-  cmpb $0, FIELD(PER_CALL)
-  jne 1f
+  calls_loop deferred, 0
   check_registers .Lunverified
   check_control .Lunverified
-1:
+  jmp .Ldone
+
+  calls_loop checked, 1
+.Ldone:
   movq $0, FIELD(LOOP_RSP)
   xorl %eax, %eax  /* S32_EXIT_DONE */
 .Lreturn:
@@ -232,6 +228,12 @@
   ret
   .cfi_restore_state
 
+/* Back into the loop after the result at rdx, from the hook. */
+.Lcontinue:
+  cmpb $0, FIELD(PER_CALL)
+  jne .Lcall_done_checked
+  jmp .Lcall_done_deferred
+
 .Lstack_broken:
   movl $S32_REASON_STACK_POINTER, %r9d
 .Lbroken:  /* r9d: the reason */
@@ -239,7 +241,7 @@
   jmp .Lleave
 .Lunverified:  /* r9d: the reason */
   movl $S32_EXIT_UNVERIFIED, %eax
-.Lleave:  /* eax: how the run ended, r9d: why, rcx: the frame */
+.Lleave:  /* eax: how the run ended, r9d: why */
   movl %eax, FIELD(EXIT)
   movl %r9d, FIELD(REASON)
   movq %rsp, FIELD(ABANDONED_SP)
@@ -250,7 +252,6 @@
   .globl S32CallRecovery
   .type S32CallRecovery, @function
 S32CallRecovery:
-  frame_offset
   movq FIELD(LOOP_RSP), %rsp
   cld
   fnclex
@@ -267,7 +268,6 @@ S32CallRecovery:
    scratch registers, so that a rejection it does not take over is thrown exactly as without it. */
   .p2align 4
   function S32RejectionEntry
-  frame_offset
   movq FIELD(LOOP_RSP), %r10
   testq %r10, %r10
   jz .Lthrow
@@ -284,7 +284,7 @@ S32CallRecovery:
   je .Lthrow_verified
   store_rejection
   movq %r10, %rsp
-  jmp .Lcall_done
+  jmp .Lcontinue
 
 .Lin_frame:
   /* Raised from inside the candidate's frames, whose registers are their own: they still hold the
@@ -298,14 +298,14 @@ S32CallRecovery:
   movq %rsp, FIELD(ABANDONED_SP)
   movq %r10, %rsp
   unpoison_abandoned
-  movq FIELD(INDEX), %rdx
+  movq FIELD(CURSOR), %rdx
   cmpb $0, FIELD(VERIFIED)
   movb $0, FIELD(VERIFIED)
-  jne .Lcall_done
+  jne .Lcontinue
   cmpb $0, FIELD(PER_CALL)
   je .Lrejected_unverified
   load_registers
-  jmp .Lcall_done
+  jmp .Lcontinue
 
 .Lrejected_unverified:
   movl $S32_EXIT_REJECTED, %eax
@@ -329,7 +329,6 @@ S32CallRecovery:
    control word and MXCSR (S32_REASON_..., 0 for nothing), with the harness's put back. */
   .p2align 4
   function S32ControlReason
-  frame_offset
   check_control 1f
   xorl %r9d, %r9d
 1:

@@ -3,33 +3,33 @@
 // The per-thread state of the checked calls, shared by the C++ side and the x86-64 assembler
 // (validation/CallBatch.S), which reaches its fields through %fs by these offsets.
 
-#define S32_FRAME_LOOP_RSP 0  // the loop's stack pointer at each call; 0 when not in calls
+// clang-format off
+#define S32_FRAME_LOOP_RSP 0        // the loop's stack pointer at each call; 0 when not in calls
 #define S32_FRAME_CANDIDATE 8
-#define S32_FRAME_TEXTS 16
-#define S32_FRAME_RESULTS 24
-#define S32_FRAME_INDEX 32        // the text being converted
-#define S32_FRAME_END 40          // one past the last text of this run
-#define S32_FRAME_RANDOM 48       // the values of rbx, rbp, r12, r13, r14, r15
-#define S32_FRAME_PER_CALL 96     // byte: check everything after every call
-#define S32_FRAME_FAST 97         // byte: rejections return to the loop instead of throwing
-#define S32_FRAME_VERIFIED 98     // byte: the hook saw the registers as loaded before it threw
-#define S32_FRAME_X87_CW 100      // word: the harness's x87 control word
-#define S32_FRAME_SCRATCH_CW 102  // word
-#define S32_FRAME_MXCSR 104       // the harness's MXCSR
-#define S32_FRAME_SCRATCH_MXCSR 108
-#define S32_FRAME_EXIT 112          // how the run ended (S32_EXIT_...)
-#define S32_FRAME_REASON 116        // what was broken (S32_REASON_...)
-#define S32_FRAME_SIGNAL 120        // the signal of a fault
-#define S32_FRAME_ABANDONED_SP 128  // the lowest stack pointer of frames left without unwinding
-#define S32_FRAME_STACK_LOW 136     // the lowest address of this thread's stack
+#define S32_FRAME_TEXT_BIAS 16      // Texts - 2 * Results: the text of the call at Cursor is at
+                                    // TextBias + 2 * Cursor
+#define S32_FRAME_CURSOR 24         // the result of the call in progress
+#define S32_FRAME_CURSOR_END 32     // one past the result of the run's last call
+#define S32_FRAME_RANDOM 40         // the values of rbx, rbp, r12, r13, r14, r15
+#define S32_FRAME_PER_CALL 88       // byte: check everything after every call
+#define S32_FRAME_FAST 89           // byte: rejections return to the loop instead of throwing
+#define S32_FRAME_VERIFIED 90       // byte: the hook saw the registers as loaded before it threw
+#define S32_FRAME_X87_CW 92         // word: the harness's x87 control word
+#define S32_FRAME_SCRATCH_CW 94     // word
+#define S32_FRAME_MXCSR 96          // the harness's MXCSR
+#define S32_FRAME_SCRATCH_MXCSR 100
+#define S32_FRAME_EXIT 104          // how the run ended (S32_EXIT_...)
+#define S32_FRAME_REASON 108        // what was broken (S32_REASON_...)
+#define S32_FRAME_SIGNAL 112        // the signal of a fault
+#define S32_FRAME_ABANDONED_SP 120  // the lowest stack pointer of frames left without unwinding
+#define S32_FRAME_STACK_LOW 128     // the lowest address of this thread's stack
 
 // How a run of calls ended.
 #define S32_EXIT_DONE 0        // every call of the run returned, every check passed
-#define S32_EXIT_BROKEN 1      // a violation, pinned to the call at Index
-#define S32_EXIT_UNVERIFIED 2  // a deferred check failed at some call up to Index
-#define S32_EXIT_REJECTED \
-  3  // the call at Index rejected its text from inside its frame;
-     // the calls before it in this run are not yet verified
+#define S32_EXIT_BROKEN 1      // a violation, pinned to the call at Cursor
+#define S32_EXIT_UNVERIFIED 2  // a deferred check failed at some call up to Cursor
+#define S32_EXIT_REJECTED 3    // the call at Cursor rejected its text from inside its frame;
+                               // the calls before it in this run are not yet verified
 #define S32_EXIT_FAULTED 4
 #define S32_EXIT_TIMED_OUT 5
 
@@ -41,6 +41,7 @@
 
 // The MXCSR bits a callee must preserve: the control bits, not the sticky exception flags.
 #define S32_MXCSR_CONTROL_MASK 0xFFC0
+// clang-format on
 
 #ifndef __ASSEMBLER__
 
@@ -52,10 +53,9 @@
 struct TCallFrame {
   uint64_t LoopRsp;
   TStrToInt32Function Candidate;
-  const TTextRef* Texts;
-  TCallResult* Results;
-  uint64_t Index;
-  uint64_t End;
+  uintptr_t TextBias;
+  TCallResult* Cursor;
+  TCallResult* CursorEnd;
   uint64_t Random[6];
   uint8_t PerCall;
   uint8_t Fast;
@@ -72,21 +72,25 @@ struct TCallFrame {
   uint64_t AbandonedSp;
   uint64_t StackLow;
   // C++ only from here on.
+  const TTextRef* Texts;
+  TCallResult* Results;
   // Counts the runs of calls, so that the watchdog tells a new run from a stalled one.
   uint64_t Generation;
   // The run and call the watchdog found stalled when it sent its signal.
   uint64_t StalledGeneration;
-  uint64_t StalledIndex;
+  TCallResult* StalledCursor;
   // The portable call's recovery point while it is in calls (a sigjmp_buf), else null.
   void* PortableRecovery;
+
+  std::size_t Index() const { return static_cast<std::size_t>(Cursor - Results); }
+  const TTextRef& Text() const { return Texts[Index()]; }
 };
 
 static_assert(offsetof(TCallFrame, LoopRsp) == S32_FRAME_LOOP_RSP);
 static_assert(offsetof(TCallFrame, Candidate) == S32_FRAME_CANDIDATE);
-static_assert(offsetof(TCallFrame, Texts) == S32_FRAME_TEXTS);
-static_assert(offsetof(TCallFrame, Results) == S32_FRAME_RESULTS);
-static_assert(offsetof(TCallFrame, Index) == S32_FRAME_INDEX);
-static_assert(offsetof(TCallFrame, End) == S32_FRAME_END);
+static_assert(offsetof(TCallFrame, TextBias) == S32_FRAME_TEXT_BIAS);
+static_assert(offsetof(TCallFrame, Cursor) == S32_FRAME_CURSOR);
+static_assert(offsetof(TCallFrame, CursorEnd) == S32_FRAME_CURSOR_END);
 static_assert(offsetof(TCallFrame, Random) == S32_FRAME_RANDOM);
 static_assert(offsetof(TCallFrame, PerCall) == S32_FRAME_PER_CALL);
 static_assert(offsetof(TCallFrame, Fast) == S32_FRAME_FAST);
@@ -100,12 +104,14 @@ static_assert(offsetof(TCallFrame, Reason) == S32_FRAME_REASON);
 static_assert(offsetof(TCallFrame, Signal) == S32_FRAME_SIGNAL);
 static_assert(offsetof(TCallFrame, AbandonedSp) == S32_FRAME_ABANDONED_SP);
 static_assert(offsetof(TCallFrame, StackLow) == S32_FRAME_STACK_LOW);
-// The loop stores a result as one 8-byte word: the value, then Rejected as its fifth byte.
+// The loop stores a result as one 8-byte word, the value, then Rejected as its fifth byte, and
+// finds a text at twice its result's offset.
 static_assert(sizeof(TCallResult) == 8 && offsetof(TCallResult, Rejected) == 4);
-static_assert(sizeof(TTextRef) == 16 && offsetof(TTextRef, Length) == 8);
+static_assert(sizeof(TTextRef) == 2 * sizeof(TCallResult) && offsetof(TTextRef, Length) == 8);
 
 // This thread's frame. Plain thread-local storage, so that the assembler and the signal handler
-// reach it without a constructor.
+// reach it without a constructor; the assembler addresses it in the local-exec model, so the
+// engine links into executables only.
 extern "C" __thread TCallFrame S32CallFrame;
 
 #endif

@@ -25,7 +25,13 @@ struct TRun {
   // Thrown: the calls of this run up to Index kept their registers (so need no second look).
   bool Verified = false;
   std::exception_ptr Exception;  // Thrown
+  bool RejectsWholeText = false;  // Thrown: the exception is the rejection of the text at Index
 };
+
+class EConvertError;
+
+// EConvertError (or a class derived from it) with InvalidIntegerMessage for all of `text`.
+bool QuotesWholeText(const EConvertError& error, const TTextRef& text);
 
 // Calls the frame's candidate on texts [from, to) with fresh register values. Deferred checks
 // (perCall false) look at the registers and flags at the end of the run and at each rejection;

@@ -3,6 +3,7 @@
 #include <ucontext.h>
 
 #include "candidates/StrToInt32RTLUnit.h"
+#include "candidates/SysUtils.h"
 #include "validation/CallRun.h"
 #include "validation/CallThread.h"
 
@@ -36,12 +37,23 @@ class TCallsInProgress {
   const void* const outerHook_;
 };
 
+// Inside the handler of an exception out of the run.
+void TakeThrown(TRun& run) {
+  // The harness's flags and floating-point control first: the candidate's may still be set.
+  run.Reason = S32ControlReason();
+  run.Exit = kExitThrown;
+  run.Exception = std::current_exception();
+  run.Verified = S32CallFrame.Verified != 0;
+}
+
 }  // namespace
 
 TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall) {
   TCallFrame& frame = S32CallFrame;
-  frame.Index = from;
-  frame.End = to;
+  frame.TextBias = reinterpret_cast<uintptr_t>(frame.Texts) -
+                   2 * reinterpret_cast<uintptr_t>(frame.Results);
+  __atomic_store_n(&frame.Cursor, frame.Results + from, __ATOMIC_RELAXED);
+  frame.CursorEnd = frame.Results + to;
   frame.PerCall = perCall;
   frame.Verified = 0;
   state.FillRandom(frame.Random);
@@ -52,14 +64,13 @@ TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool pe
     run.Exit = S32RunCalls();
   } catch (const abi::__forced_unwind&) {
     throw;
+  } catch (const EConvertError& error) {
+    TakeThrown(run);
+    run.RejectsWholeText = QuotesWholeText(error, frame.Text());
   } catch (...) {
-    // The harness's flags and floating-point control first: the candidate's may still be set.
-    run.Reason = S32ControlReason();
-    run.Exit = kExitThrown;
-    run.Exception = std::current_exception();
-    run.Verified = frame.Verified != 0;
+    TakeThrown(run);
   }
-  run.Index = frame.Index;
+  run.Index = frame.Index();
   if (run.Exit != kExitThrown) {
     run.Reason = frame.Reason;
     run.Signal = static_cast<int>(frame.Signal);

@@ -1,24 +1,31 @@
 #include <fenv.h>
 #include <setjmp.h>
 
+#include "candidates/SysUtils.h"
 #include "validation/CallRun.h"
 #include "validation/CallThread.h"
 
 namespace {
 
-// Calls texts [Index, to) in turn; a throw ends the run with Index at its call.
-uint32_t CallInTurn(TCallFrame& frame, std::size_t to, std::exception_ptr& exception) {
-  for (std::size_t i = frame.Index; i < to; __atomic_store_n(&frame.Index, ++i, __ATOMIC_RELAXED)) {
+// Calls the texts from Cursor up to `to` in turn; a throw ends the run with Cursor at its call.
+uint32_t CallInTurn(TCallFrame& frame, std::size_t to, TRun& run) {
+  for (std::size_t i = frame.Index(); i < to; ++i) {
+    __atomic_store_n(&frame.Cursor, frame.Results + i, __ATOMIC_RELAXED);
     const TTextRef& text = frame.Texts[i];
     TCallResult& result = frame.Results[i];
     try {
       result.Value = frame.Candidate(text.Chars, text.Length);
       result.Rejected = false;
+    } catch (const EConvertError& error) {
+      run.Exception = std::current_exception();
+      run.RejectsWholeText = QuotesWholeText(error, text);
+      return kExitThrown;
     } catch (...) {
-      exception = std::current_exception();
+      run.Exception = std::current_exception();
       return kExitThrown;
     }
   }
+  __atomic_store_n(&frame.Cursor, frame.Results + to, __ATOMIC_RELAXED);
   return S32_EXIT_DONE;
 }
 
@@ -26,7 +33,7 @@ uint32_t CallInTurn(TCallFrame& frame, std::size_t to, std::exception_ptr& excep
 
 TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, bool) {
   TCallFrame& frame = S32CallFrame;
-  frame.Index = from;
+  frame.Cursor = frame.Results + from;
   __atomic_store_n(&frame.Generation, frame.Generation + 1, __ATOMIC_RELAXED);
   fenv_t environment;
   fegetenv(&environment);
@@ -35,14 +42,14 @@ TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, bool) {
   // One recovery point per run: a fault or a stall jumps back here.
   if (sigsetjmp(recovery, 1) == 0) {
     frame.PortableRecovery = &recovery;
-    run.Exit = CallInTurn(frame, to, run.Exception);
+    run.Exit = CallInTurn(frame, to, run);
   } else {
     fesetenv(&environment);
     run.Exit = frame.Exit;
     run.Signal = static_cast<int>(frame.Signal);
   }
   frame.PortableRecovery = nullptr;
-  run.Index = frame.Index;
+  run.Index = frame.Index();
   run.Verified = true;
   return run;
 }

@@ -57,7 +57,7 @@ void PassOn(int signal, siginfo_t* info, void* context) {
 // The watchdog found the current call of this thread's run stalled, and it still is.
 bool CallStalled(const TCallFrame& frame) {
   return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
-         __atomic_load_n(&frame.StalledIndex, __ATOMIC_RELAXED) == frame.Index;
+         __atomic_load_n(&frame.StalledCursor, __ATOMIC_RELAXED) == frame.Cursor;
 }
 
 void OnSignal(int signal, siginfo_t* info, void* context) {
@@ -192,22 +192,22 @@ class TWatchdog {
     return pause;
   }
 
-  // The call is identified by the run's generation and the text's index: unchanged since the
+  // The call is identified by the run's generation and its result's place: unchanged since the
   // watchdog first saw it for `timeout`, it has not returned within that time.
   static void InspectCall(TThreadCallState& state, int64_t timeout, int64_t now) {
     TCallFrame& frame = *state.frame_;
     const uint64_t generation = __atomic_load_n(&frame.Generation, __ATOMIC_RELAXED);
-    const uint64_t index = __atomic_load_n(&frame.Index, __ATOMIC_RELAXED);
-    if (!state.seen_ || generation != state.seenGeneration_ || index != state.seenIndex_) {
+    TCallResult* const cursor = __atomic_load_n(&frame.Cursor, __ATOMIC_RELAXED);
+    if (!state.seen_ || generation != state.seenGeneration_ || cursor != state.seenCursor_) {
       state.seen_ = true;
       state.seenGeneration_ = generation;
-      state.seenIndex_ = index;
+      state.seenCursor_ = cursor;
       state.seenSince_ = now;
       state.stallSignalled_ = false;
       return;
     }
     if (state.stallSignalled_ || now - state.seenSince_ < timeout) return;
-    __atomic_store_n(&frame.StalledIndex, index, __ATOMIC_RELAXED);
+    __atomic_store_n(&frame.StalledCursor, cursor, __ATOMIC_RELAXED);
     __atomic_store_n(&frame.StalledGeneration, generation, __ATOMIC_RELEASE);
     pthread_kill(state.thread_, WatchdogSignal());
     state.stallSignalled_ = true;

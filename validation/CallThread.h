@@ -47,7 +47,7 @@ class TThreadCallState {
   // The watchdog's notes, under its lock: the call it saw last and since when.
   bool seen_ = false;
   uint64_t seenGeneration_ = 0;
-  uint64_t seenIndex_ = 0;
+  const void* seenCursor_ = nullptr;
   int64_t seenSince_ = 0;
   bool stallSignalled_ = false;
   int64_t guardSignalledFor_ = 0;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "candidates/SysUtils.h"
 #include "validation/CallFrame.h"
@@ -26,18 +27,6 @@ std::string BrokenReason(uint32_t reason) {
       return "MXCSR changed";
     default:
       return std::string(kRegisterNames[reason - 1]) + " not preserved";
-  }
-}
-
-// The exception is the rejection of the whole text: EConvertError, or a class derived from it,
-// with InvalidIntegerMessage for all of its characters.
-bool RejectsWholeText(const std::exception_ptr& exception, const TTextRef& text) {
-  try {
-    std::rethrow_exception(exception);
-  } catch (const EConvertError& error) {
-    return error.Message() == FormatInvalidIntegerMessage(text.Chars, text.Length);
-  } catch (...) {
-    return false;
   }
 }
 
@@ -163,12 +152,9 @@ class TBatch {
   }
 
   // A throw that rejects its whole text is that text's result; any other ends the batch.
-  std::optional<TBatchOutcome> RaisedUnlessRejected(const TRun& run) {
-    const TCallFrame& frame = S32CallFrame;
-    if (!RejectsWholeText(run.Exception, frame.Texts[run.Index])) {
-      return Ended(run.Index, TBatchEnd::Raised, {}, run.Exception);
-    }
-    frame.Results[run.Index] = TCallResult{0, true};
+  static std::optional<TBatchOutcome> RaisedUnlessRejected(const TRun& run) {
+    if (!run.RejectsWholeText) return Ended(run.Index, TBatchEnd::Raised, {}, run.Exception);
+    S32CallFrame.Results[run.Index] = TCallResult{0, true};
     return std::nullopt;
   }
 
@@ -185,6 +171,18 @@ class TBatch {
 };
 
 }  // namespace
+
+bool QuotesWholeText(const EConvertError& error, const TTextRef& text) {
+  const std::string_view message = error.Message();
+  const std::size_t placeholder = InvalidIntegerMessage.find("%s");
+  const std::string_view before = InvalidIntegerMessage.substr(0, placeholder);
+  const std::string_view after = InvalidIntegerMessage.substr(placeholder + 2);
+  const std::string_view quoted(text.Chars == nullptr ? "" : text.Chars,
+                                text.Chars == nullptr ? 0 : text.Length);
+  return message.size() == before.size() + quoted.size() + after.size() &&
+         message.starts_with(before) && message.ends_with(after) &&
+         message.substr(before.size(), quoted.size()) == quoted;
+}
 
 TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                             TCallResult* results, const TCallSettings& settings) {

@@ -109,11 +109,13 @@ TEST(FaultGuard, LeavesAFaultInsideACheckedCallToTheCall) {
 }
 
 TEST(FaultGuard, PutsBackTheStateOfACheckedCallItAbandons) {
-  // The time limit runs out inside a batch, whose own timeout is longer.
+  // The time limit runs out inside a batch, whose own timeout is longer. The texts live outside
+  // the action, whose frames are abandoned.
+  const TTextRef text{"1", 1};
+  TCallResult result;
   EXPECT_EQ(GuardedOutcome(
-                [] {
-                  TBatchTexts texts = {"1"};
-                  texts.Call(NeverReturnsInCpp, {true, 100});
+                [&] {
+                  CallCandidate(NeverReturnsInCpp, {&text, 1}, &result, {true, 100});
                 },
                 0.1),
             "ETimedOut: did not return within 0.1 s");

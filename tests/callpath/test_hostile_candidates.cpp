@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,13 +179,22 @@ TEST(CheckedCall, OutsideItsCallsTheRaiseRoutinesThrow) {
   EXPECT_THROW(StrToInt32_NEB_IA32_7_a("q", 1), EConvertError);
 }
 
-// A candidate that validates another candidate through the checked call, as a harness would.
-int32_t CallsACandidateItself(const char* chars, std::size_t length) {
+// The value of its text through an inner checked batch of GAV IA32 5, plus 5; empty when the
+// inner batch rejects the text (or goes wrong).
+std::optional<int32_t> ThroughAnInnerBatch(const char* chars, std::size_t length) {
   TBatchTexts inner = {"5", "y", AnsiString(chars, length)};
   const TBatchOutcome outcome = inner.Call(StrToInt32_GAV_IA32_5_a);
   if (outcome.End != TBatchEnd::Completed || !inner.Results()[1].Rejected) return -1;
-  if (inner.Results()[2].Rejected) RaiseInvalidInteger(chars, length);
+  if (inner.Results()[2].Rejected) return std::nullopt;
   return inner.Results()[2].Value + inner.Results()[0].Value;
+}
+
+// A candidate that validates another candidate through the checked call, as a harness would. It
+// owns nothing when it rejects, as a candidate must.
+int32_t CallsACandidateItself(const char* chars, std::size_t length) {
+  const std::optional<int32_t> value = ThroughAnInnerBatch(chars, length);
+  if (!value) RaiseInvalidInteger(chars, length);
+  return *value;
 }
 
 TEST(CheckedCall, KeepsAnOuterBatchOfTheSameThread) {

@@ -106,12 +106,14 @@ TEST_P(RejectionFrames, LeaveNothingToCleanUp) {
 }
 
 TEST(RejectionFrames, CountTheFramesOfCandidatesThatRaiseFromInside) {
-  // The reference and NEB IA32 4's wrapper raise from their own frames, GAV IA32 4 and NEB IA32 7
-  // by a tail jump.
+  // The reference raises from its own frame; of the assembler candidates, NEB IA32 4's wrapper
+  // from its frame, GAV IA32 4 and NEB IA32 7 by a tail jump.
   EXPECT_GE(SurveyRejection(ReferenceStrToInt32, "x").Frames, 1);
+#if defined(S32_ASSEMBLER_CANDIDATES)
   EXPECT_EQ(SurveyRejection(StrToInt32_NEB_IA32_4_a, "x").Frames, 1);
   EXPECT_EQ(SurveyRejection(StrToInt32_GAV_IA32_4_a, "x").Frames, 0);
   EXPECT_EQ(SurveyRejection(StrToInt32_NEB_IA32_7_a, "x").Frames, 0);
+#endif
 }
 
 }  // namespace
