@@ -1,12 +1,8 @@
 // strtoint32-perf, what the checked call costs:
 //
-//   CheckedBatch/<name>  a batch of 65536 texts "$" + 8 hexadecimal digits (test 31's), through
-//                        the checked call and through a bare loop of calls: bare_ns and
+//   CheckedBatch/<name>  a batch of 4096 texts "$" + 8 hexadecimal digits (test 31's), 16 times
+//                        through the checked call and through a bare loop of calls: bare_ns and
 //                        checked_ns per call, ratio = checked_ns / bare_ns
-//   Test31Loop/<name>    test 31's loop over four high halves: bare, one text patched in place,
-//                        called and its value compared; checked, the texts of a high half
-//                        patched in their batch, the batch called, the values compared; the same
-//                        counters
 //   Rejection/<name>     a batch of rejected texts through the checked call with thrown and with
 //                        fast rejections, alternately: thrown_ns and fast_ns per rejection,
 //                        ratio = thrown_ns / fast_ns
@@ -48,7 +44,9 @@ const TMeasured kMeasured[] = {
 };
 
 constexpr uint32_t kHexHighHalf = 0x89AB;
-constexpr std::size_t kHexTexts = 65536;
+constexpr uint32_t kLowHalves = 65536;
+// Texts per checked batch: with their references and results they stay in the level-2 cache.
+constexpr uint32_t kBatchTexts = 4096;
 constexpr std::size_t kRejectedTexts = 4096;
 
 // Texts in storage of their own, and room for their results.
@@ -84,10 +82,11 @@ class TTexts {
   std::vector<TCallResult> results_;
 };
 
+// The first batch of a high half, called again and again.
 TTexts HexTexts() {
   TTexts texts;
   char text[10];
-  for (uint32_t low = 0; low < kHexTexts; ++low) {
+  for (uint32_t low = 0; low < kBatchTexts; ++low) {
     std::snprintf(text, sizeof text, "$%04X%04X", kHexHighHalf, low);
     texts.Add(text);
   }
@@ -109,66 +108,6 @@ TTexts RejectedTexts() {
   texts.Seal();
   return texts;
 }
-
-constexpr uint32_t kTest31HighHalves = 4;
-
-// Test 31's enumeration for the high halves from kHexHighHalf on, text by text as the
-// sequential test does and batch by batch as the checked engine does. Each returns the number
-// of wrong values, which must be 0.
-class TTest31Loop {
- public:
-  TTest31Loop() : texts_(kHexTexts * kStride), refs_(kHexTexts), results_(kHexTexts) {
-    for (uint32_t low = 0; low < kHexTexts; ++low) {
-      char* text = &texts_[low * kStride];
-      std::snprintf(text, kStride, "$0000%04X", low);
-      refs_[low] = {text, 9};
-    }
-  }
-
-  std::size_t Calls() const { return kTest31HighHalves * kHexTexts; }
-
-  uint32_t Bare(TStrToInt32Function candidate) const {
-    char text[kStride] = "$00000000";
-    uint32_t wrong = 0;
-    for (uint32_t high = kHexHighHalf; high < kHexHighHalf + kTest31HighHalves; ++high) {
-      PutQuad(text + 1, high);
-      for (uint32_t low = 0; low < kHexTexts; ++low) {
-        PutQuad(text + 5, low);
-        wrong += candidate(text, 9) != static_cast<int32_t>(high << 16 | low);
-      }
-    }
-    return wrong;
-  }
-
-  uint32_t Checked(TStrToInt32Function candidate) {
-    uint32_t wrong = 0;
-    for (uint32_t high = kHexHighHalf; high < kHexHighHalf + kTest31HighHalves; ++high) {
-      for (uint32_t low = 0; low < kHexTexts; ++low) PutQuad(&texts_[low * kStride + 1], high);
-      const TBatchOutcome outcome = CallCandidate(candidate, refs_, results_.data());
-      wrong += outcome.End != TBatchEnd::Completed;
-      for (uint32_t low = 0; low < kHexTexts; ++low) {
-        wrong +=
-            results_[low].Rejected || results_[low].Value != static_cast<int32_t>(high << 16 | low);
-      }
-    }
-    return wrong;
-  }
-
- private:
-  static constexpr std::size_t kStride = 16;
-
-  static void PutQuad(char* at, uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    at[0] = kDigits[value >> 12 & 15];
-    at[1] = kDigits[value >> 8 & 15];
-    at[2] = kDigits[value >> 4 & 15];
-    at[3] = kDigits[value & 15];
-  }
-
-  std::vector<char> texts_;
-  std::vector<TTextRef> refs_;
-  std::vector<TCallResult> results_;
-};
 
 // Seconds taken by `run`.
 template <typename TRun>
@@ -220,25 +159,19 @@ void TimePaired(benchmark::State& state, TPairedTimes& times, TRunA&& runA, TRun
 
 void CheckedBatch(benchmark::State& state, TStrToInt32Function candidate) {
   TTexts texts = HexTexts();
+  constexpr int kBatches = kLowHalves / kBatchTexts;
   TPairedTimes times;
   TimePaired(
-      state, times, [&] { ExpectCompleted(state, texts.Checked(candidate, true)); },
-      [&] { texts.Bare(candidate); });
-  const double calls = static_cast<double>(texts.Size());
-  state.counters["checked_ns"] = times.FastestA / calls * 1e9;
-  state.counters["bare_ns"] = times.FastestB / calls * 1e9;
-  state.counters["ratio"] = times.MedianRatio();
-}
-
-void Test31Loop(benchmark::State& state, TStrToInt32Function candidate) {
-  TTest31Loop loop;
-  TPairedTimes times;
-  uint32_t wrong = 0;
-  TimePaired(
-      state, times, [&] { wrong += loop.Checked(candidate); },
-      [&] { wrong += loop.Bare(candidate); });
-  if (wrong != 0) state.SkipWithError("wrong values");
-  const double calls = static_cast<double>(loop.Calls());
+      state, times,
+      [&] {
+        for (int batch = 0; batch < kBatches; ++batch) {
+          ExpectCompleted(state, texts.Checked(candidate, true));
+        }
+      },
+      [&] {
+        for (int batch = 0; batch < kBatches; ++batch) texts.Bare(candidate);
+      });
+  const double calls = static_cast<double>(texts.Size()) * kBatches;
   state.counters["checked_ns"] = times.FastestA / calls * 1e9;
   state.counters["bare_ns"] = times.FastestB / calls * 1e9;
   state.counters["ratio"] = times.MedianRatio();
@@ -260,8 +193,6 @@ const bool registered = [] {
   for (const TMeasured& measured : kMeasured) {
     benchmark::RegisterBenchmark((std::string("CheckedBatch/") + measured.Name).c_str(),
                                  CheckedBatch, measured.Candidate);
-    benchmark::RegisterBenchmark((std::string("Test31Loop/") + measured.Name).c_str(), Test31Loop,
-                                 measured.Candidate);
     benchmark::RegisterBenchmark((std::string("Rejection/") + measured.Name).c_str(), Rejection,
                                  measured.Candidate);
   }

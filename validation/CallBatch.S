@@ -3,10 +3,11 @@
    recovery point that a violation, a fault or a stall comes back to.
 
    Across a run rbx, rbp and r12 to r15 hold the frame's random values; the loop keeps nothing of
-   its own in registers and finds its state in the frame through %fs after every call. The stack
-   pointer is checked after every call; the registers, the direction flag, the x87 control word
-   and MXCSR after every call in a per-call run, otherwise at the end of the run and at each
-   rejection, so that the loop costs little more than a bare one. */
+   its own in registers, only in its stack frame, which it trusts once the stack pointer is back
+   where it was (checked after every call against the thread's frame). The registers, the
+   direction flag, the x87 control word and MXCSR are checked after every call in a per-call run,
+   otherwise at the end of the run and at each rejection, so that the loop costs little more than
+   a bare one. */
 
 #include "candidates/AsmSupport.h"
 #include "validation/CallFrame.h"
@@ -17,6 +18,13 @@
 /* The frame lives in the executable's static TLS block (local-exec model). */
 #define FIELD(name) %fs:S32CallFrame@tpoff + S32_FRAME_##name
 #define RANDOM_VALUE(offset) %fs:S32CallFrame@tpoff + S32_FRAME_RANDOM + offset
+
+/* The loop's own stack frame, at the loop's stack pointer, with copies from the thread's frame. */
+#define LOOP_CURSOR S32_LOOP_CURSOR
+#define LOOP_CURSOR_END 8
+#define LOOP_TEXT_BIAS 16
+#define LOOP_CANDIDATE 24
+#define LOOP_FRAME_SIZE 40  /* keeps rsp 16-byte aligned at the calls */
 
 .macro load_registers
   movq RANDOM_VALUE(0), %rbx
@@ -92,11 +100,11 @@
 .endm
 
 /* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty
-   one); leaves rdx = Cursor. A copy of the text goes to `otherwise` too and is judged by its
-   message after the throw. */
+   one); r10 = the loop's stack pointer; leaves rdx = the cursor. A copy of the text goes to
+   `otherwise` too and is judged by its message after the throw. */
 .macro quotes_whole_text otherwise
-  movq FIELD(CURSOR), %rdx
-  movq FIELD(TEXT_BIAS), %rax
+  movq LOOP_CURSOR(%r10), %rdx
+  movq LOOP_TEXT_BIAS(%r10), %rax
   leaq (%rax,%rdx,2), %rax
   cmpq 8(%rax), %rsi
   jne \otherwise
@@ -132,20 +140,20 @@
 2:
 .endm
 
-/* The calls from Cursor to CursorEnd; a per-call loop checks everything after every call. */
+/* The calls from the cursor to its end; a per-call loop checks everything after every call. */
 .macro calls_loop kind, per_call
 .Lcalls_\kind:
-  movq FIELD(CURSOR), %rdx
-  cmpq FIELD(CURSOR_END), %rdx
+  movq LOOP_CURSOR(%rsp), %rdx
+  cmpq LOOP_CURSOR_END(%rsp), %rdx
   jae .Lrun_done_\kind
-.Lcall_\kind:  /* rdx: Cursor */
-  movq FIELD(TEXT_BIAS), %rax
+.Lcall_\kind:  /* rdx: the cursor */
+  movq LOOP_TEXT_BIAS(%rsp), %rax
   movq (%rax,%rdx,2), %rdi
   movq 8(%rax,%rdx,2), %rsi
-  call *FIELD(CANDIDATE)
+  call *LOOP_CANDIDATE(%rsp)
   cmpq FIELD(LOOP_RSP), %rsp
   jne .Lstack_broken
-  movq FIELD(CURSOR), %rdx
+  movq LOOP_CURSOR(%rsp), %rdx
   movl %eax, %eax
   movq %rax, (%rdx)  /* Value, and Rejected false */
   .if \per_call
@@ -154,8 +162,8 @@
   .endif
 .Lcall_done_\kind:  /* rdx: the result of the call just finished */
   addq $8, %rdx
-  movq %rdx, FIELD(CURSOR)
-  cmpq FIELD(CURSOR_END), %rdx
+  movq %rdx, LOOP_CURSOR(%rsp)
+  cmpq LOOP_CURSOR_END(%rsp), %rdx
   jb .Lcall_\kind
 .Lrun_done_\kind:
 .endm
@@ -163,9 +171,11 @@
 /* uint32_t S32RunCalls(void)
    Calls the frame's candidate for the results from Cursor to CursorEnd and returns how the run
    ended (S32_EXIT_...), with Cursor at the call concerned. A throw out of a candidate passes
-   through this frame, which gives the harness its registers back by its CFI. */
+   through this frame, which gives the harness its registers back by its CFI; its personality
+   routine (S32RunCallsPersonality) takes the cursor back and disarms the run on the way. */
   .p2align 4
   function S32RunCalls
+  .cfi_personality 0x9b, .Lpersonality
   pushq %rbp
   .cfi_adjust_cfa_offset 8
   .cfi_offset %rbp, -16
@@ -184,8 +194,16 @@
   pushq %r15
   .cfi_adjust_cfa_offset 8
   .cfi_offset %r15, -56
-  subq $8, %rsp  /* the calls with rsp 16-byte aligned */
-  .cfi_adjust_cfa_offset 8
+  subq $LOOP_FRAME_SIZE, %rsp
+  .cfi_adjust_cfa_offset LOOP_FRAME_SIZE
+  movq FIELD(CURSOR), %rax
+  movq %rax, LOOP_CURSOR(%rsp)
+  movq FIELD(CURSOR_END), %rax
+  movq %rax, LOOP_CURSOR_END(%rsp)
+  movq FIELD(TEXT_BIAS), %rax
+  movq %rax, LOOP_TEXT_BIAS(%rsp)
+  movq FIELD(CANDIDATE), %rax
+  movq %rax, LOOP_CANDIDATE(%rsp)
   stmxcsr FIELD(MXCSR)
   fnstcw FIELD(X87_CW)
   load_registers
@@ -201,12 +219,14 @@
 
   calls_loop checked, 1
 .Ldone:
-  movq $0, FIELD(LOOP_RSP)
   xorl %eax, %eax  /* S32_EXIT_DONE */
-.Lreturn:
+.Lreturn:  /* rsp: the loop's stack pointer */
+  movq LOOP_CURSOR(%rsp), %rdx
+  movq %rdx, FIELD(CURSOR)
+  movq $0, FIELD(LOOP_RSP)
   .cfi_remember_state
-  addq $8, %rsp
-  .cfi_adjust_cfa_offset -8
+  addq $LOOP_FRAME_SIZE, %rsp
+  .cfi_adjust_cfa_offset -LOOP_FRAME_SIZE
   popq %r15
   .cfi_adjust_cfa_offset -8
   .cfi_restore %r15
@@ -258,10 +278,15 @@ S32CallRecovery:
   fldcw FIELD(X87_CW)
   ldmxcsr FIELD(MXCSR)
   unpoison_abandoned
-  movq $0, FIELD(LOOP_RSP)
   movl FIELD(EXIT), %eax
   jmp .Lreturn
   endfunc S32RunCalls
+
+  .section .data.rel.ro.local,"aw"
+  .p2align 3
+.Lpersonality:
+  .quad S32RunCallsPersonality
+  .text
 
 /* The target of RejectionHook: reached by a jump from RaiseInvalidInteger with rdi, rsi = the
    rejected text and every other register and the stack as the raise routine found them. Uses only
@@ -298,7 +323,7 @@ S32CallRecovery:
   movq %rsp, FIELD(ABANDONED_SP)
   movq %r10, %rsp
   unpoison_abandoned
-  movq FIELD(CURSOR), %rdx
+  movq LOOP_CURSOR(%rsp), %rdx
   cmpb $0, FIELD(VERIFIED)
   movb $0, FIELD(VERIFIED)
   jne .Lcontinue

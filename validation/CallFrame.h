@@ -8,7 +8,7 @@
 #define S32_FRAME_CANDIDATE 8
 #define S32_FRAME_TEXT_BIAS 16      // Texts - 2 * Results: the text of the call at Cursor is at
                                     // TextBias + 2 * Cursor
-#define S32_FRAME_CURSOR 24         // the result of the call in progress
+#define S32_FRAME_CURSOR 24         // the result of the call in progress, when not in calls
 #define S32_FRAME_CURSOR_END 32     // one past the result of the run's last call
 #define S32_FRAME_RANDOM 40         // the values of rbx, rbp, r12, r13, r14, r15
 #define S32_FRAME_PER_CALL 88       // byte: check everything after every call
@@ -23,6 +23,9 @@
 #define S32_FRAME_SIGNAL 112        // the signal of a fault
 #define S32_FRAME_ABANDONED_SP 120  // the lowest stack pointer of frames left without unwinding
 #define S32_FRAME_STACK_LOW 128     // the lowest address of this thread's stack
+
+// While a run is in its calls, the cursor lives at this offset from the loop's stack pointer.
+#define S32_LOOP_CURSOR 0
 
 // How a run of calls ended.
 #define S32_EXIT_DONE 0        // every call of the run returned, every check passed

@@ -24,7 +24,7 @@ struct TRun {
   int Signal = 0;  // Faulted
   // Thrown: the calls of this run up to Index kept their registers (so need no second look).
   bool Verified = false;
-  std::exception_ptr Exception;  // Thrown
+  std::exception_ptr Exception;   // Thrown
   bool RejectsWholeText = false;  // Thrown: the exception is the rejection of the text at Index
 };
 
@@ -38,6 +38,10 @@ bool QuotesWholeText(const EConvertError& error, const TTextRef& text);
 // per-call checks after every call, which pins a violation to its call. The portable runs check
 // nothing, and every one of them is Verified.
 TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall);
+
+// The result of the call in progress: safe to call from the watchdog for another thread (whose
+// stack it may read) and from a signal handler.
+TCallResult* CurrentCursor(const TCallFrame& frame);
 
 // From the signal handler of this thread: ends its run of calls with `exit` (a fault or a stall),
 // if it is inside one, by resuming at the run's recovery; returns false when it is not.

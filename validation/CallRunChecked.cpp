@@ -1,6 +1,7 @@
 #include <cxxabi.h>
 #include <signal.h>
 #include <ucontext.h>
+#include <unwind.h>
 
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
@@ -19,17 +20,17 @@ namespace {
 
 constexpr uint64_t kDirectionFlag = 0x400;
 
-// The raise routines hand their rejections to the hook while the run is in its calls. Leaving
-// the run, by its return or by a throw, disarms it before any other code of the harness runs.
+TCallResult* const* LoopCursor(uint64_t loopRsp) {
+  return reinterpret_cast<TCallResult* const*>(loopRsp + S32_LOOP_CURSOR);
+}
+
+// The raise routines hand their rejections to the hook while the run is in its calls.
 class TCallsInProgress {
  public:
   TCallsInProgress() : outerHook_(RejectionHook) {
     RejectionHook = reinterpret_cast<const void*>(&S32RejectionEntry);
   }
-  ~TCallsInProgress() {
-    S32CallFrame.LoopRsp = 0;
-    RejectionHook = outerHook_;
-  }
+  ~TCallsInProgress() { RejectionHook = outerHook_; }
   TCallsInProgress(const TCallsInProgress&) = delete;
   TCallsInProgress& operator=(const TCallsInProgress&) = delete;
 
@@ -50,8 +51,8 @@ void TakeThrown(TRun& run) {
 
 TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall) {
   TCallFrame& frame = S32CallFrame;
-  frame.TextBias = reinterpret_cast<uintptr_t>(frame.Texts) -
-                   2 * reinterpret_cast<uintptr_t>(frame.Results);
+  frame.TextBias =
+      reinterpret_cast<uintptr_t>(frame.Texts) - 2 * reinterpret_cast<uintptr_t>(frame.Results);
   __atomic_store_n(&frame.Cursor, frame.Results + from, __ATOMIC_RELAXED);
   frame.CursorEnd = frame.Results + to;
   frame.PerCall = perCall;
@@ -78,12 +79,34 @@ TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool pe
   return run;
 }
 
+// The personality routine of S32RunCalls: a throw that leaves the run takes the cursor back and
+// disarms the run while it unwinds the run's frame, so that a fault or a stall after that is no
+// longer taken for the candidate's, and nothing runs in the frame.
+extern "C" _Unwind_Reason_Code S32RunCallsPersonality(int, _Unwind_Action actions,
+                                                      _Unwind_Exception_Class, _Unwind_Exception*,
+                                                      _Unwind_Context*) {
+  TCallFrame& frame = S32CallFrame;
+  if ((actions & _UA_CLEANUP_PHASE) != 0 && frame.LoopRsp != 0) {
+    frame.Cursor = *LoopCursor(frame.LoopRsp);
+    frame.LoopRsp = 0;
+  }
+  return _URC_CONTINUE_UNWIND;
+}
+
+// Not instrumented: another thread's stack may hold a sanitizer's poisoned shadow where the run's
+// frame was a moment ago.
+[[gnu::no_sanitize_address]] TCallResult* CurrentCursor(const TCallFrame& frame) {
+  const uint64_t loopRsp = __atomic_load_n(&frame.LoopRsp, __ATOMIC_RELAXED);
+  if (loopRsp == 0) return __atomic_load_n(&frame.Cursor, __ATOMIC_RELAXED);
+  return __atomic_load_n(LoopCursor(loopRsp), __ATOMIC_RELAXED);
+}
+
 bool EndRunOfCalls(TCallFrame& frame, void* signalContext, uint32_t exit, int signal) {
+  // Armed, the run's frame is intact: the candidate's frames lie below it, and a throw that
+  // leaves the run disarms it on its way through the run's frame.
+  if (frame.LoopRsp == 0) return false;
   auto& registers = static_cast<ucontext_t*>(signalContext)->uc_mcontext.gregs;
   const uint64_t stackPointer = static_cast<uint64_t>(registers[REG_RSP]);
-  // In its calls only while the interrupted code runs on or below the loop's frame: once a throw
-  // has left the run, the stack pointer is above it even before the run is disarmed.
-  if (frame.LoopRsp == 0 || stackPointer > frame.LoopRsp) return false;
   frame.Exit = exit;
   frame.Signal = static_cast<uint32_t>(signal);
   frame.Reason = 0;

@@ -54,6 +54,10 @@ TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, bool) {
   return run;
 }
 
+TCallResult* CurrentCursor(const TCallFrame& frame) {
+  return __atomic_load_n(&frame.Cursor, __ATOMIC_RELAXED);
+}
+
 bool EndRunOfCalls(TCallFrame& frame, void*, uint32_t exit, int signal) {
   if (frame.PortableRecovery == nullptr) return false;
   frame.Exit = exit;

@@ -57,7 +57,7 @@ void PassOn(int signal, siginfo_t* info, void* context) {
 // The watchdog found the current call of this thread's run stalled, and it still is.
 bool CallStalled(const TCallFrame& frame) {
   return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
-         __atomic_load_n(&frame.StalledCursor, __ATOMIC_RELAXED) == frame.Cursor;
+         __atomic_load_n(&frame.StalledCursor, __ATOMIC_RELAXED) == CurrentCursor(frame);
 }
 
 void OnSignal(int signal, siginfo_t* info, void* context) {
@@ -197,7 +197,7 @@ class TWatchdog {
   static void InspectCall(TThreadCallState& state, int64_t timeout, int64_t now) {
     TCallFrame& frame = *state.frame_;
     const uint64_t generation = __atomic_load_n(&frame.Generation, __ATOMIC_RELAXED);
-    TCallResult* const cursor = __atomic_load_n(&frame.Cursor, __ATOMIC_RELAXED);
+    TCallResult* const cursor = CurrentCursor(frame);
     if (!state.seen_ || generation != state.seenGeneration_ || cursor != state.seenCursor_) {
       state.seen_ = true;
       state.seenGeneration_ = generation;

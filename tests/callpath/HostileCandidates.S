@@ -100,6 +100,21 @@
   jmp 1b
   endfunc OverflowsTheStack
 
+/* Moves the stack pointer above every stack, then pushes: a fault with rsp nowhere near the stack. */
+  function LosesItsStackAndFaults
+  movq $-64, %rsp
+  pushq %rax
+  ret
+  endfunc LosesItsStackAndFaults
+
+/* Moves the stack pointer above every stack, then spins. */
+  function LosesItsStackAndSpins
+  movq $-64, %rsp
+1:
+  pause
+  jmp 1b
+  endfunc LosesItsStackAndSpins
+
 /* Rejects every text by a tail jump to the shared error exit, quoting "other" instead. */
   function RejectsAnotherTextByJump
   leaq .Lother(%rip), %rdi

@@ -29,6 +29,9 @@ int32_t PreservesEverything(const char* chars, std::size_t length);
 int32_t NeverReturns(const char* chars, std::size_t length);
 int32_t ReadsAddressZero(const char* chars, std::size_t length);
 int32_t OverflowsTheStack(const char* chars, std::size_t length);
+// Move the stack pointer far above the stack, then fault or spin.
+int32_t LosesItsStackAndFaults(const char* chars, std::size_t length);
+int32_t LosesItsStackAndSpins(const char* chars, std::size_t length);
 }
 
 // C++, every host.
