@@ -5,9 +5,9 @@
    Across a run rbx, rbp and r12 to r15 hold the frame's random values; the loop keeps nothing of
    its own in registers, only in its stack frame, which it trusts once the stack pointer is back
    where it was (checked after every call against the thread's frame). The registers, the
-   direction flag, the x87 control word and MXCSR are checked after every call in a per-call run,
-   otherwise at the end of the run and at each rejection, so that the loop costs little more than
-   a bare one. */
+   direction flag, the x87 control word and MXCSR are checked as the frame's Checks says: after
+   every call, or at the end of the run and at each rejection, so that the loop costs little more
+   than a bare one. */
 
 #include "candidates/AsmSupport.h"
 #include "validation/CallFrame.h"
@@ -21,10 +21,10 @@
 
 /* The loop's own stack frame, at the loop's stack pointer, with copies from the thread's frame. */
 #define LOOP_CURSOR S32_LOOP_CURSOR
-#define LOOP_CURSOR_END 8
-#define LOOP_TEXT_BIAS 16
-#define LOOP_CANDIDATE 24
-#define LOOP_FRAME_SIZE 40  /* keeps rsp 16-byte aligned at the calls */
+#define LOOP_CURSOR_END (S32_LOOP_CURSOR + 8)
+#define LOOP_TEXT_BIAS (S32_LOOP_CURSOR + 16)
+#define LOOP_CANDIDATE (S32_LOOP_CURSOR + 24)
+#define LOOP_FRAME_SIZE (S32_LOOP_CURSOR + 40)  /* keeps rsp 16-byte aligned at the calls */
 
 .macro load_registers
   movq RANDOM_VALUE(0), %rbx
@@ -140,8 +140,9 @@
 2:
 .endm
 
-/* The calls from the cursor to its end; a per-call loop checks everything after every call. */
-.macro calls_loop kind, per_call
+/* The calls from the cursor to its end, checking after every call the registers and the rest of
+   what the flags say. */
+.macro calls_loop kind, registers, control
 .Lcalls_\kind:
   movq LOOP_CURSOR(%rsp), %rdx
   cmpq LOOP_CURSOR_END(%rsp), %rdx
@@ -156,8 +157,10 @@
   movq LOOP_CURSOR(%rsp), %rdx
   movl %eax, %eax
   movq %rax, (%rdx)  /* Value, and Rejected false */
-  .if \per_call
+  .if \registers
   check_registers .Lbroken
+  .endif
+  .if \control
   check_control .Lbroken
   .endif
 .Lcall_done_\kind:  /* rdx: the result of the call just finished */
@@ -209,15 +212,20 @@
   load_registers
   /* Armed: from here on a fault or a stall comes back to S32CallRecovery. */
   movq %rsp, FIELD(LOOP_RSP)
-  cmpb $0, FIELD(PER_CALL)
-  jne .Lcalls_checked
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  je .Lcalls_registers
+  ja .Lcalls_all
 
-  calls_loop deferred, 0
+  calls_loop deferred, 0, 0
   check_registers .Lunverified
   check_control .Lunverified
   jmp .Ldone
 
-  calls_loop checked, 1
+  calls_loop registers, 1, 0
+  check_control .Lunverified
+  jmp .Ldone
+
+  calls_loop all, 1, 1
 .Ldone:
   xorl %eax, %eax  /* S32_EXIT_DONE */
 .Lreturn:  /* rsp: the loop's stack pointer */
@@ -250,8 +258,9 @@
 
 /* Back into the loop after the result at rdx, from the hook. */
 .Lcontinue:
-  cmpb $0, FIELD(PER_CALL)
-  jne .Lcall_done_checked
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  je .Lcall_done_registers
+  ja .Lcall_done_all
   jmp .Lcall_done_deferred
 
 .Lstack_broken:
@@ -296,14 +305,14 @@ S32CallRecovery:
   movq FIELD(LOOP_RSP), %r10
   testq %r10, %r10
   jz .Lthrow
-  check_control .Lhook_violation
+  check_control .Lhook_control_broken
   leaq 8(%rsp), %rax
   cmpq %r10, %rax
   ja .Lhook_stack_broken
   jb .Lin_frame
 
   /* A tail jump: the stack is as at the candidate's entry, so its registers must be as loaded. */
-  check_registers .Lhook_violation
+  check_registers .Lhook_registers_broken
   quotes_whole_text .Lthrow_verified
   cmpb $0, FIELD(FAST)
   je .Lthrow_verified
@@ -312,9 +321,14 @@ S32CallRecovery:
   jmp .Lcontinue
 
 .Lin_frame:
-  /* Raised from inside the candidate's frames, whose registers are their own: they still hold the
-     values loaded only if the calls before it kept them. */
+  /* Raised from inside the candidate's frames, whose registers are their own: the calls before it
+     kept theirs if they were checked after every call, or if the registers still hold the values
+     loaded. */
   registers_as_loaded
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  jb 1f
+  movl $1, %r8d
+1:
   movb %r8b, FIELD(VERIFIED)
   quotes_whole_text .Lthrow
   cmpb $0, FIELD(FAST)
@@ -323,13 +337,11 @@ S32CallRecovery:
   movq %rsp, FIELD(ABANDONED_SP)
   movq %r10, %rsp
   unpoison_abandoned
-  movq LOOP_CURSOR(%rsp), %rdx
   cmpb $0, FIELD(VERIFIED)
   movb $0, FIELD(VERIFIED)
-  jne .Lcontinue
-  cmpb $0, FIELD(PER_CALL)
   je .Lrejected_unverified
   load_registers
+  movq LOOP_CURSOR(%rsp), %rdx
   jmp .Lcontinue
 
 .Lrejected_unverified:
@@ -339,9 +351,14 @@ S32CallRecovery:
 .Lhook_stack_broken:
   movl $S32_REASON_STACK_POINTER, %r9d
   jmp .Lbroken
-.Lhook_violation:  /* r9d: the reason; pinned to this call only in a per-call run */
-  cmpb $0, FIELD(PER_CALL)
-  jne .Lbroken
+/* r9d: the reason, pinned to this call when the calls before it were checked for it. */
+.Lhook_registers_broken:
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  jae .Lbroken
+  jmp .Lunverified
+.Lhook_control_broken:
+  cmpb $S32_CHECKS_ALL, FIELD(CHECKS)
+  je .Lbroken
   jmp .Lunverified
 .Lthrow_verified:
   movb $1, FIELD(VERIFIED)

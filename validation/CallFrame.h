@@ -11,7 +11,7 @@
 #define S32_FRAME_CURSOR 24         // the result of the call in progress, when not in calls
 #define S32_FRAME_CURSOR_END 32     // one past the result of the run's last call
 #define S32_FRAME_RANDOM 40         // the values of rbx, rbp, r12, r13, r14, r15
-#define S32_FRAME_PER_CALL 88       // byte: check everything after every call
+#define S32_FRAME_CHECKS 88         // byte: what is checked after every call (S32_CHECKS_...)
 #define S32_FRAME_FAST 89           // byte: rejections return to the loop instead of throwing
 #define S32_FRAME_VERIFIED 90       // byte: the hook saw the registers as loaded before it threw
 #define S32_FRAME_X87_CW 92         // word: the harness's x87 control word
@@ -24,8 +24,10 @@
 #define S32_FRAME_ABANDONED_SP 120  // the lowest stack pointer of frames left without unwinding
 #define S32_FRAME_STACK_LOW 128     // the lowest address of this thread's stack
 
-// While a run is in its calls, the cursor lives at this offset from the loop's stack pointer.
-#define S32_LOOP_CURSOR 0
+// While a run is in its calls, the cursor lives at this offset from the loop's stack pointer,
+// above 32 bytes that the candidate's return address is followed by and that the loop leaves
+// unused: a candidate that writes there, as a callee may on other platforms, harms nothing.
+#define S32_LOOP_CURSOR 32
 
 // How a run of calls ended.
 #define S32_EXIT_DONE 0        // every call of the run returned, every check passed
@@ -35,6 +37,12 @@
                                // the calls before it in this run are not yet verified
 #define S32_EXIT_FAULTED 4
 #define S32_EXIT_TIMED_OUT 5
+
+// What a run checks after every call, beside the stack pointer; the rest is checked at the end of
+// the run and at each rejection.
+#define S32_CHECKS_DEFERRED 0   // nothing
+#define S32_CHECKS_REGISTERS 1  // the callee-saved registers
+#define S32_CHECKS_ALL 2        // the registers, the direction flag, x87 control word and MXCSR
 
 // What a violation broke: 1 to 6 name rbx, rbp, r12 to r15 in the order of S32_FRAME_RANDOM.
 #define S32_REASON_STACK_POINTER 7
@@ -60,7 +68,7 @@ struct TCallFrame {
   TCallResult* Cursor;
   TCallResult* CursorEnd;
   uint64_t Random[6];
-  uint8_t PerCall;
+  uint8_t Checks;
   uint8_t Fast;
   uint8_t Verified;
   uint8_t Padding1;
@@ -95,7 +103,7 @@ static_assert(offsetof(TCallFrame, TextBias) == S32_FRAME_TEXT_BIAS);
 static_assert(offsetof(TCallFrame, Cursor) == S32_FRAME_CURSOR);
 static_assert(offsetof(TCallFrame, CursorEnd) == S32_FRAME_CURSOR_END);
 static_assert(offsetof(TCallFrame, Random) == S32_FRAME_RANDOM);
-static_assert(offsetof(TCallFrame, PerCall) == S32_FRAME_PER_CALL);
+static_assert(offsetof(TCallFrame, Checks) == S32_FRAME_CHECKS);
 static_assert(offsetof(TCallFrame, Fast) == S32_FRAME_FAST);
 static_assert(offsetof(TCallFrame, Verified) == S32_FRAME_VERIFIED);
 static_assert(offsetof(TCallFrame, X87Cw) == S32_FRAME_X87_CW);

@@ -22,7 +22,7 @@ struct TRun {
   // flag, the x87 control word and MXCSR (put back already), or 0.
   uint32_t Reason = 0;
   int Signal = 0;  // Faulted
-  // Thrown: the calls of this run up to Index kept their registers (so need no second look).
+  // Thrown: the calls of this run before Index kept their registers (so need no second look).
   bool Verified = false;
   std::exception_ptr Exception;   // Thrown
   bool RejectsWholeText = false;  // Thrown: the exception is the rejection of the text at Index
@@ -33,11 +33,17 @@ class EConvertError;
 // EConvertError (or a class derived from it) with InvalidIntegerMessage for all of `text`.
 bool QuotesWholeText(const EConvertError& error, const TTextRef& text);
 
-// Calls the frame's candidate on texts [from, to) with fresh register values. Deferred checks
-// (perCall false) look at the registers and flags at the end of the run and at each rejection;
-// per-call checks after every call, which pins a violation to its call. The portable runs check
-// nothing, and every one of them is Verified.
-TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall);
+// What a run checks after every call (beside the stack pointer); the rest waits for the end of
+// the run and for rejections. Checking everything pins a violation to its call.
+enum class TChecks : uint8_t {
+  Deferred = S32_CHECKS_DEFERRED,
+  Registers = S32_CHECKS_REGISTERS,
+  All = S32_CHECKS_ALL,
+};
+
+// Calls the frame's candidate on texts [from, to) with fresh register values. The portable runs
+// check nothing, and every one of them is Verified.
+TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks checks);
 
 // The result of the call in progress: safe to call from the watchdog for another thread (whose
 // stack it may read) and from a signal handler.

@@ -44,18 +44,19 @@ void TakeThrown(TRun& run) {
   run.Reason = S32ControlReason();
   run.Exit = kExitThrown;
   run.Exception = std::current_exception();
-  run.Verified = S32CallFrame.Verified != 0;
+  // Checked after every call, the registers of the calls before it need no second look.
+  run.Verified = S32CallFrame.Verified != 0 || S32CallFrame.Checks != S32_CHECKS_DEFERRED;
 }
 
 }  // namespace
 
-TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, bool perCall) {
+TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks checks) {
   TCallFrame& frame = S32CallFrame;
   frame.TextBias =
       reinterpret_cast<uintptr_t>(frame.Texts) - 2 * reinterpret_cast<uintptr_t>(frame.Results);
   __atomic_store_n(&frame.Cursor, frame.Results + from, __ATOMIC_RELAXED);
   frame.CursorEnd = frame.Results + to;
-  frame.PerCall = perCall;
+  frame.Checks = static_cast<uint8_t>(checks);
   frame.Verified = 0;
   state.FillRandom(frame.Random);
   __atomic_store_n(&frame.Generation, frame.Generation + 1, __ATOMIC_RELAXED);

@@ -31,7 +31,7 @@ uint32_t CallInTurn(TCallFrame& frame, std::size_t to, TRun& run) {
 
 }  // namespace
 
-TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, bool) {
+TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, TChecks) {
   TCallFrame& frame = S32CallFrame;
   frame.Cursor = frame.Results + from;
   __atomic_store_n(&frame.Generation, frame.Generation + 1, __ATOMIC_RELAXED);
@@ -59,8 +59,11 @@ TCallResult* CurrentCursor(const TCallFrame& frame) {
 }
 
 bool EndRunOfCalls(TCallFrame& frame, void*, uint32_t exit, int signal) {
-  if (frame.PortableRecovery == nullptr) return false;
+  auto* const recovery = static_cast<sigjmp_buf*>(frame.PortableRecovery);
+  if (recovery == nullptr) return false;
+  // Disarmed on the way out: a fault at the recovery point is not the candidate's.
+  frame.PortableRecovery = nullptr;
   frame.Exit = exit;
   frame.Signal = static_cast<uint32_t>(signal);
-  siglongjmp(*static_cast<sigjmp_buf*>(frame.PortableRecovery), 1);
+  siglongjmp(*recovery, 1);
 }

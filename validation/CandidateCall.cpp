@@ -77,8 +77,10 @@ class TWatched {
 
 // Runs the batch as runs of calls with deferred checks. A run that ends where its registers
 // cannot be checked (a rejection or a throw from inside the candidate's frames, a fault, a
-// stall) or that failed a deferred check has its earlier calls run again with per-call checks,
-// which pins a violation to its call; the batch then ends at the first call that went wrong.
+// stall) or that failed a deferred check has its earlier calls run again with every check after
+// every call, which pins a violation to its call; the batch then ends at the first call that went
+// wrong. A candidate that rejects from inside its frames has its registers checked after every
+// call for the rest of the batch instead, which costs less than calling it twice.
 class TBatch {
  public:
   TBatch(TThreadCallState& state, std::size_t count, double timeoutSeconds)
@@ -88,7 +90,7 @@ class TBatch {
     std::size_t next = 0;
     while (next < count_) {
       const std::size_t start = next;
-      const TRun run = RunCalls(state_, start, count_, false);
+      const TRun run = RunCalls(state_, start, count_, checks_);
       switch (run.Exit) {
         case S32_EXIT_DONE:
           return Ended(count_, TBatchEnd::Completed);
@@ -101,6 +103,7 @@ class TBatch {
         }
         case S32_EXIT_REJECTED:
           if (auto broken = Recheck(start, run.Index)) return *broken;
+          checks_ = TChecks::Registers;
           next = run.Index + 1;
           break;
         case kExitThrown:
@@ -110,6 +113,7 @@ class TBatch {
           }
           if (!run.Verified) {
             if (auto broken = Recheck(start, run.Index)) return *broken;
+            checks_ = TChecks::Registers;
           }
           if (auto raised = RaisedUnlessRejected(run)) return *raised;
           next = run.Index + 1;
@@ -131,7 +135,7 @@ class TBatch {
   std::optional<TBatchOutcome> Recheck(std::size_t from, std::size_t to) {
     std::size_t next = from;
     while (next < to) {
-      const TRun run = RunCalls(state_, next, to, true);
+      const TRun run = RunCalls(state_, next, to, TChecks::All);
       switch (run.Exit) {
         case S32_EXIT_DONE:
           return std::nullopt;
@@ -168,6 +172,7 @@ class TBatch {
   TThreadCallState& state_;
   const std::size_t count_;
   const double timeoutSeconds_;
+  TChecks checks_ = TChecks::Deferred;
 };
 
 }  // namespace

@@ -16,6 +16,16 @@
   .cfi_adjust_cfa_offset -8
 .endm
 
+.macro flip_rounding_control
+  subq $8, %rsp
+  .cfi_adjust_cfa_offset 8
+  stmxcsr (%rsp)
+  xorl $0x6000, (%rsp)
+  ldmxcsr (%rsp)
+  addq $8, %rsp
+  .cfi_adjust_cfa_offset -8
+.endm
+
 .macro changing name, register
   function \name
   call_reference
@@ -57,13 +67,7 @@
 /* Flips MXCSR's rounding control. */
   function ChangesMxcsr
   call_reference
-  subq $8, %rsp
-  .cfi_adjust_cfa_offset 8
-  stmxcsr (%rsp)
-  xorl $0x6000, (%rsp)
-  ldmxcsr (%rsp)
-  addq $8, %rsp
-  .cfi_adjust_cfa_offset -8
+  flip_rounding_control
   ret
   endfunc ChangesMxcsr
 
@@ -128,19 +132,48 @@
   jmp RaiseInvalidInteger_GAV@PLT
   endfunc ChangesR14AndRejectsByJump
 
-/* The reference's result; changes r14 only for a text that starts with "7". */
-  function ChangesR14OnSeven
+/* The reference's result, and `breaking` done only for a text that starts with "7". rbx holds a
+   value of its own around the reference's call, so that a rejection from inside it finds the
+   registers unlike the values loaded. */
+.macro on_seven name, breaking
+  function \name
+  pushq %rbx
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbx, -16
   pushq %rdi
   .cfi_adjust_cfa_offset 8
+  subq $8, %rsp
+  .cfi_adjust_cfa_offset 8
+  xorl %ebx, %ebx
   call ReferenceStrToInt32@PLT
+  addq $8, %rsp
+  .cfi_adjust_cfa_offset -8
   popq %rdi
   .cfi_adjust_cfa_offset -8
+  popq %rbx
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbx
   cmpb $'7', (%rdi)
   jne 1f
-  notq %r14
+  \breaking
 1:
   ret
-  endfunc ChangesR14OnSeven
+  endfunc \name
+.endm
+
+  on_seven ChangesR14OnSeven, "notq %r14"
+  on_seven ChangesMxcsrOnSeven, flip_rounding_control
+  on_seven LeavesDirectionFlagSetOnSeven, std
+
+/* Writes the 32 bytes above its return address, as a Windows x64 callee may, then converts as the
+   reference does. */
+  function WritesTheHomeSpace
+  movq $-1, 8(%rsp)
+  movq $-1, 16(%rsp)
+  movq $-1, 24(%rsp)
+  movq $-1, 32(%rsp)
+  jmp ReferenceStrToInt32@PLT
+  endfunc WritesTheHomeSpace
 
 /* The reference's result, using every callee-saved register and putting each back. */
   function PreservesEverything

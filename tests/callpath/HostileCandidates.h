@@ -18,12 +18,17 @@ int32_t LowersStackPointerBy8(const char* chars, std::size_t length);
 int32_t RaisesStackPointerBy8(const char* chars, std::size_t length);
 int32_t ChangesMxcsr(const char* chars, std::size_t length);
 int32_t ChangesX87ControlWord(const char* chars, std::size_t length);
-// Changes r14 only when the text starts with "7".
+// Break one rule only when the text starts with "7"; a rejection from inside them finds the
+// registers unlike the values loaded.
 int32_t ChangesR14OnSeven(const char* chars, std::size_t length);
+int32_t ChangesMxcsrOnSeven(const char* chars, std::size_t length);
+int32_t LeavesDirectionFlagSetOnSeven(const char* chars, std::size_t length);
 // Changes r14, then rejects its text by a tail jump to RaiseInvalidInteger_GAV.
 int32_t ChangesR14AndRejectsByJump(const char* chars, std::size_t length);
 // Rejects every text by a tail jump, quoting "other".
 int32_t RejectsAnotherTextByJump(const char* chars, std::size_t length);
+// The reference's result after writing the 32 bytes above its return address.
+int32_t WritesTheHomeSpace(const char* chars, std::size_t length);
 // The reference's result with every callee-saved register used and put back.
 int32_t PreservesEverything(const char* chars, std::size_t length);
 int32_t NeverReturns(const char* chars, std::size_t length);

@@ -68,6 +68,8 @@ std::vector<THostileCase> HostileCases() {
 #endif
 #if defined(S32_CHECKED_CALLS)
   const std::vector<THostileCase> breaking = {
+      // The checked call leaves the 32 bytes above the return address unused.
+      {"WritesTheHomeSpace", WritesTheHomeSpace, TBatchEnd::Completed, 8, "", ""},
       {"ChangesRbx", ChangesRbx, TBatchEnd::Broken, 0, "rbx not preserved", ""},
       {"ChangesRbp", ChangesRbp, TBatchEnd::Broken, 0, "rbp not preserved", ""},
       {"ChangesR12", ChangesR12, TBatchEnd::Broken, 0, "r12 not preserved", ""},
@@ -76,6 +78,10 @@ std::vector<THostileCase> HostileCases() {
       {"ChangesR15", ChangesR15, TBatchEnd::Broken, 0, "r15 not preserved", ""},
       {"ChangesR14OnSeven", ChangesR14OnSeven, TBatchEnd::Broken, kIndexOf7, "r14 not preserved",
        ""},
+      {"ChangesMxcsrOnSeven", ChangesMxcsrOnSeven, TBatchEnd::Broken, kIndexOf7, "MXCSR changed",
+       ""},
+      {"LeavesDirectionFlagSetOnSeven", LeavesDirectionFlagSetOnSeven, TBatchEnd::Broken, kIndexOf7,
+       "direction flag set", ""},
       {"ChangesR14AndRejectsByJump", ChangesR14AndRejectsByJump, TBatchEnd::Broken, 0,
        "r14 not preserved", ""},
       {"LeavesDirectionFlagSet", LeavesDirectionFlagSet, TBatchEnd::Broken, 0, "direction flag set",
