@@ -140,14 +140,9 @@
 2:
 .endm
 
-/* The calls from the cursor to its end, checking after every call the registers and the rest of
-   what the flags say. */
-.macro calls_loop kind, registers, control
-.Lcalls_\kind:
-  movq LOOP_CURSOR(%rsp), %rdx
-  cmpq LOOP_CURSOR_END(%rsp), %rdx
-  jae .Lrun_done_\kind
-.Lcall_\kind:  /* rdx: the cursor */
+/* One call at rdx, its result stored and the cursor moved on (rdx too), with the registers and
+   the control state checked after it as the arguments say. */
+.macro one_call registers, control
   movq LOOP_TEXT_BIAS(%rsp), %rax
   movq (%rax,%rdx,2), %rdi
   movq 8(%rax,%rdx,2), %rsi
@@ -155,19 +150,44 @@
   cmpq FIELD(LOOP_RSP), %rsp
   jne .Lstack_broken
   movq LOOP_CURSOR(%rsp), %rdx
-  movl %eax, %eax
-  movq %rax, (%rdx)  /* Value, and Rejected false */
+  movl %eax, %ecx  /* zero-extended by a move the processor may eliminate */
+  movq %rcx, (%rdx)  /* Value, and Rejected false */
   .if \registers
   check_registers .Lbroken
   .endif
   .if \control
   check_control .Lbroken
   .endif
-.Lcall_done_\kind:  /* rdx: the result of the call just finished */
   addq $8, %rdx
   movq %rdx, LOOP_CURSOR(%rsp)
+.endm
+
+/* The calls from the cursor to its end, four at a time while four are left, so that the test for
+   the end costs a quarter. */
+.macro calls_loop kind, registers, control
+.Lcalls_\kind:
+  movq LOOP_CURSOR(%rsp), %rdx
+.Lnext_\kind:  /* rdx: the cursor */
+  leaq 24(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jae .Llast_\kind
+.Lfour_\kind:
+  one_call \registers, \control
+  one_call \registers, \control
+  one_call \registers, \control
+  one_call \registers, \control
+  leaq 24(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jb .Lfour_\kind
+.Llast_\kind:
   cmpq LOOP_CURSOR_END(%rsp), %rdx
-  jb .Lcall_\kind
+  jae .Lrun_done_\kind
+  one_call \registers, \control
+  jmp .Llast_\kind
+.Lcall_done_\kind:  /* from the hook, rdx: the result of the call just finished */
+  addq $8, %rdx
+  movq %rdx, LOOP_CURSOR(%rsp)
+  jmp .Lnext_\kind
 .Lrun_done_\kind:
 .endm
 
