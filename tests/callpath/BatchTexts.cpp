@@ -1,5 +1,7 @@
 #include "tests/callpath/BatchTexts.h"
 
+#include <thread>
+
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
 
@@ -48,4 +50,8 @@ TControlState ReadControlState() {
   state.DirectionFlag = (flags & 0x400) != 0;
 #endif
   return state;
+}
+
+void OnAThreadOfItsOwn(const std::function<void()>& body) {
+  std::thread(body).join();
 }

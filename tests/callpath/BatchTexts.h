@@ -3,6 +3,7 @@
 // A batch of texts for CallCandidate in tests: each text in storage of its own, and the results.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ struct TControlState {
   friend bool operator==(const TControlState&, const TControlState&) = default;
 };
 TControlState ReadControlState();
+
+// Runs `body` on a thread of its own and waits for it: a thread's stack has a fixed size, while
+// the main thread's may grow as far as the host's limits let it, so that is where candidates that
+// run out of stack are called.
+void OnAThreadOfItsOwn(const std::function<void()>& body);
 
 inline bool operator==(const TCallResult& a, const TCallResult& b) {
   return a.Value == b.Value && a.Rejected == b.Rejected;

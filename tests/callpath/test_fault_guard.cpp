@@ -58,13 +58,15 @@ TEST(FaultGuard, TurnsEachFaultIntoAnExceptionAgainAndAgain) {
       {DividingByZero, "SIGFPE"},          {RaisingBusError, "SIGBUS"},
       {OverflowsTheStackInCpp, "SIGSEGV"},
   };
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& c : cases) {
-      const std::string outcome = GuardedOutcome([&c] { c.candidate("1", 1); });
-      EXPECT_TRUE(outcome.starts_with("EExternal: External exception " + c.signal + " ("))
-          << outcome;
+  OnAThreadOfItsOwn([&cases] {
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& c : cases) {
+        const std::string outcome = GuardedOutcome([&c] { c.candidate("1", 1); });
+        EXPECT_TRUE(outcome.starts_with("EExternal: External exception " + c.signal + " ("))
+            << outcome;
+      }
     }
-  }
+  });
 }
 
 TEST(FaultGuard, LetsExceptionsPassAndRunsCleanCodeToItsEnd) {

@@ -121,20 +121,22 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileCandidate, ::testing::ValuesIn(HostileCas
 
 TEST_P(HostileCandidate, EndsItsBatchAtItsTextAndLeavesTheHarnessWhole) {
   const THostileCase& hostile = GetParam();
-  for (const bool fast : {true, false}) {
-    SCOPED_TRACE(fast ? "fast rejection" : "thrown rejection");
-    const TControlState before = ReadControlState();
-    TBatchTexts texts = HostileBatch();
-    const TBatchOutcome outcome = texts.Call(hostile.Candidate, {fast, kShortTimeout});
-    EXPECT_EQ(EndName(outcome.End), EndName(hostile.End));
-    EXPECT_EQ(outcome.Calls, hostile.Calls);
-    EXPECT_EQ(outcome.Reason, hostile.Reason);
-    EXPECT_EQ(ExceptionText(outcome), hostile.Exception);
-    for (std::size_t i = 0; i < outcome.Calls; ++i) {
-      EXPECT_EQ(texts.Results()[i], ReferenceResult(texts.Text(i))) << i;
+  OnAThreadOfItsOwn([&hostile] {
+    for (const bool fast : {true, false}) {
+      SCOPED_TRACE(fast ? "fast rejection" : "thrown rejection");
+      const TControlState before = ReadControlState();
+      TBatchTexts texts = HostileBatch();
+      const TBatchOutcome outcome = texts.Call(hostile.Candidate, {fast, kShortTimeout});
+      EXPECT_EQ(EndName(outcome.End), EndName(hostile.End));
+      EXPECT_EQ(outcome.Calls, hostile.Calls);
+      EXPECT_EQ(outcome.Reason, hostile.Reason);
+      EXPECT_EQ(ExceptionText(outcome), hostile.Exception);
+      for (std::size_t i = 0; i < outcome.Calls; ++i) {
+        EXPECT_EQ(texts.Results()[i], ReferenceResult(texts.Text(i))) << i;
+      }
+      ExpectTheHarnessWhole(before);
     }
-    ExpectTheHarnessWhole(before);
-  }
+  });
 }
 
 TEST(CheckedCall, GivesEveryResultOfAWellBehavedBatch) {
