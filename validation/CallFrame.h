@@ -13,7 +13,8 @@
 #define S32_FRAME_RANDOM 40         // the values of rbx, rbp, r12, r13, r14, r15
 #define S32_FRAME_CHECKS 88         // byte: what is checked after every call (S32_CHECKS_...)
 #define S32_FRAME_FAST 89           // byte: rejections return to the loop instead of throwing
-#define S32_FRAME_VERIFIED 90       // byte: the hook saw the registers as loaded before it threw
+#define S32_FRAME_VERIFIED 90       // byte: before the hook threw, the calls before it were known
+                                    // to have kept their registers
 #define S32_FRAME_X87_CW 92         // word: the harness's x87 control word
 #define S32_FRAME_SCRATCH_CW 94     // word
 #define S32_FRAME_MXCSR 96          // the harness's MXCSR
@@ -24,9 +25,9 @@
 #define S32_FRAME_ABANDONED_SP 120  // the lowest stack pointer of frames left without unwinding
 #define S32_FRAME_STACK_LOW 128     // the lowest address of this thread's stack
 
-// While a run is in its calls, the cursor lives at this offset from the loop's stack pointer,
-// above 32 bytes that the candidate's return address is followed by and that the loop leaves
-// unused: a candidate that writes there, as a callee may on other platforms, harms nothing.
+// While a run is in its calls, the cursor lives at this offset from the loop's stack pointer. The
+// 32 bytes just above the candidate's return address stay unused: a candidate that writes there,
+// as a callee may on other platforms, harms nothing.
 #define S32_LOOP_CURSOR 32
 
 // How a run of calls ended.
