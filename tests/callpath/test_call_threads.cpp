@@ -51,7 +51,8 @@ void ExpectCorrect(TBatchTexts& texts, TStrToInt32Function candidate, TThreadRep
 void HostileThread(TStrToInt32Function hostile, TBatchEnd end, int rounds, TThreadReport& report) {
   for (int round = 0; round < rounds; ++round) {
     TBatchTexts texts = {"1", "2", "x"};
-    const TBatchOutcome outcome = texts.Call(hostile, {true, kShortTimeout});
+    const TBatchOutcome outcome =
+        texts.Call(hostile, {true, end == TBatchEnd::TimedOut ? kShortTimeout : 10});
     report.Expect(outcome.End == end, "ended " + EndName(outcome.End) + " " + outcome.Reason);
     TBatchTexts after = MixedTexts();
     ExpectCorrect(after, StrToInt32_GAV_IA32_37_a, report);

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Short, so that the stalling candidates cost little.
+// Short, so that the stalling candidates cost little; the others get one that a loaded machine
+// cannot overrun.
 constexpr double kShortTimeout = 0.2;
+constexpr double kLongTimeout = 10;
 
 struct THostileCase {
   const char* Name;
@@ -126,7 +128,8 @@ TEST_P(HostileCandidate, EndsItsBatchAtItsTextAndLeavesTheHarnessWhole) {
       SCOPED_TRACE(fast ? "fast rejection" : "thrown rejection");
       const TControlState before = ReadControlState();
       TBatchTexts texts = HostileBatch();
-      const TBatchOutcome outcome = texts.Call(hostile.Candidate, {fast, kShortTimeout});
+      const double timeout = hostile.End == TBatchEnd::TimedOut ? kShortTimeout : kLongTimeout;
+      const TBatchOutcome outcome = texts.Call(hostile.Candidate, {fast, timeout});
       EXPECT_EQ(EndName(outcome.End), EndName(hostile.End));
       EXPECT_EQ(outcome.Calls, hostile.Calls);
       EXPECT_EQ(outcome.Reason, hostile.Reason);
