@@ -30,8 +30,9 @@
 
 namespace {
 
-// 1024 high halves: 2^26 texts, 64 chunks.
-constexpr int kHexHighHalves = 1024;
+// 4096 high halves: 2^28 texts, 256 chunks, enough that the last round of chunks leaves few
+// threads idle.
+constexpr int kHexHighHalves = 4096;
 constexpr uint64_t kHexTexts = uint64_t{kHexHighHalves} << 16;
 constexpr uint64_t kCombinationTexts = 16 << 20;
 
@@ -91,7 +92,8 @@ double BareCombinationSecondsPerText(TStrToInt32Function candidate) {
 }
 
 // Each iteration times the bare loop and the engine back to back, in turn first, so that a slow
-// phase of the shared machine moves both; the speedup is the median of the iterations'.
+// phase of the shared machine moves both; the speedup is the median of the iterations'. The
+// iteration's time is the engine's.
 void RunChunks(benchmark::State& state, const std::string& name, const TSequenceTest& test,
                uint64_t texts, double (*barePerText)(TStrToInt32Function)) {
   const TStrToInt32Function candidate = FindCandidate(name);
@@ -119,6 +121,7 @@ void RunChunks(benchmark::State& state, const std::string& name, const TSequence
       return;
     }
     speedups.push_back(bare / engine);
+    state.SetIterationTime(engine);
     bareFirst = !bareFirst;
   }
   std::nth_element(speedups.begin(), speedups.begin() + speedups.size() / 2, speedups.end());
@@ -193,22 +196,25 @@ void EngineTestTimes(benchmark::State& state, const std::string& name) {
 void ThreadCounts(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1)->Arg(2);
   if (AvailableProcessors() > 2) benchmark->Arg(AvailableProcessors());
-  benchmark->ArgName("threads")->UseRealTime()->MeasureProcessCPUTime();
+  benchmark->ArgName("threads")->MeasureProcessCPUTime();
 }
 
 const bool registered = [] {
   for (const char* name : kCandidates) {
     benchmark::RegisterBenchmark((std::string("EngineHex/") + name).c_str(), EngineHex, name)
         ->Apply(ThreadCounts)
-        ->Iterations(5)
+        ->Iterations(3)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("EngineCombinations/") + name).c_str(),
                                  EngineCombinations, name)
         ->Apply(ThreadCounts)
-        ->Iterations(5)
+        ->Iterations(3)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("EngineFaster/") + name).c_str(), EngineFaster, name)
         ->Apply(ThreadCounts)
+        ->UseRealTime()
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark((std::string("EngineTestTimes/") + name).c_str(), EngineTestTimes,
