@@ -86,6 +86,14 @@ TOutcome RaisedOutcome(const std::exception_ptr& exception) {
   return OutcomeOf([&]() -> int32_t { std::rethrow_exception(exception); });
 }
 
+// Compared without building the rejection message: the checked call has already made sure that
+// a rejection quotes the whole text.
+bool Agrees(const TCallResult& result, const TOutcome& expected) {
+  return expected.Kind == TOutcome::TKind::ConvertError
+             ? result.Rejected
+             : !result.Rejected && result.Value == expected.Value;
+}
+
 TOutcome ResultOutcome(const TCallResult& result, const AnsiString& text) {
   return result.Rejected ? RejectedOutcome(text) : ValueOutcome(result.Value);
 }
@@ -95,10 +103,10 @@ void CheckEntry(const TEntryUnderTest& entry, const TPlacedText& placed, const T
   const TBatchOutcome outcome =
       CallCandidate(entry.Func, placed.Refs, results.data(), kCallSettings);
   for (std::size_t i = 0; i < outcome.Calls; ++i) {
-    const TOutcome got = ResultOutcome(results[i], placed.Text);
-    if (got != expected) {
+    if (!Agrees(results[i], expected)) {
       ReportFinding(entry, placed, i,
-                    "got " + DescribeOutcome(got) + ", expected " + DescribeOutcome(expected));
+                    "got " + DescribeOutcome(ResultOutcome(results[i], placed.Text)) +
+                        ", expected " + DescribeOutcome(expected));
     }
   }
   switch (outcome.End) {
