@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,10 @@ const std::vector<TEntryUnderTest>& EntriesUnderTest() {
   return entries;
 }
 
-// Every rejection is thrown, so that unwinding through each candidate's frames is exercised too.
-// A legitimate call takes microseconds, so the limit only has to outlast a loaded machine.
-constexpr TCallSettings kCallSettings{.FastRejection = false, .TimeoutSeconds = 5.0};
+// Rejections return straight to the checked call, as in validation: under the sanitizers a thrown
+// one costs several times a whole fast call. A legitimate call takes microseconds, so the limit
+// only has to outlast a loaded machine.
+constexpr TCallSettings kCallSettings{.FastRejection = true, .TimeoutSeconds = 5.0};
 
 // The one text of an input, as the candidates get it: in both fenced placements, or without
 // storage.
@@ -98,35 +100,36 @@ TOutcome ResultOutcome(const TCallResult& result, const AnsiString& text) {
   return result.Rejected ? RejectedOutcome(text) : ValueOutcome(result.Value);
 }
 
-void CheckEntry(const TEntryUnderTest& entry, const TPlacedText& placed, const TOutcome& expected) {
-  std::vector<TCallResult> results(placed.Refs.size());
-  const TBatchOutcome outcome =
-      CallCandidate(entry.Func, placed.Refs, results.data(), kCallSettings);
-  for (std::size_t i = 0; i < outcome.Calls; ++i) {
-    if (!Agrees(results[i], expected)) {
-      ReportFinding(entry, placed, i,
-                    "got " + DescribeOutcome(ResultOutcome(results[i], placed.Text)) +
-                        ", expected " + DescribeOutcome(expected));
-    }
-  }
+// One checked call per placement: within a batch the registers and flags are compared at the
+// end of a run of calls, where two changes that undo each other (the same text twice) would pass.
+void CheckCall(const TEntryUnderTest& entry, const TPlacedText& placed, std::size_t index,
+               const TOutcome& expected) {
+  TCallResult result;
+  const TBatchOutcome outcome = CallCandidate(
+      entry.Func, std::span<const TTextRef>(&placed.Refs[index], 1), &result, kCallSettings);
   switch (outcome.End) {
     case TBatchEnd::Completed:
-      return;
+      if (Agrees(result, expected)) return;
+      ReportFinding(entry, placed, index,
+                    "got " + DescribeOutcome(ResultOutcome(result, placed.Text)) + ", expected " +
+                        DescribeOutcome(expected));
     case TBatchEnd::Raised:
-      ReportFinding(entry, placed, outcome.Calls,
+      ReportFinding(entry, placed, index,
                     "got " + DescribeOutcome(RaisedOutcome(outcome.Exception)) + ", expected " +
                         DescribeOutcome(expected));
     case TBatchEnd::Broken:
     case TBatchEnd::Faulted:
     case TBatchEnd::TimedOut:
-      ReportFinding(entry, placed, outcome.Calls, outcome.Reason);
+      ReportFinding(entry, placed, index, outcome.Reason);
   }
 }
 
 void CheckEveryEntry(const AnsiString& text) {
   const TPlacedText placed = PlaceText(text);
   const TOutcome expected = ReferenceOutcome(text);
-  for (const TEntryUnderTest& entry : EntriesUnderTest()) CheckEntry(entry, placed, expected);
+  for (const TEntryUnderTest& entry : EntriesUnderTest()) {
+    for (std::size_t i = 0; i < placed.Refs.size(); ++i) CheckCall(entry, placed, i, expected);
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ if [[ ${1:-} == --bare ]]; then
 fi
 keys=("$@")
 if [[ ${#keys[@]} -eq 0 ]]; then
-  keys=($(S32_FUZZ_HOSTILE= "$target" 2>&1 | awk 'NR > 1 {print $1}'))
+  keys=($( (S32_FUZZ_HOSTILE= "$target" 2>&1 || true) | awk 'NR > 1 {print $1}'))
 fi
 
 work=$(mktemp -d)
