@@ -65,7 +65,7 @@ constexpr TCallSettings kCallSettings{.FastRejection = true, .TimeoutSeconds = 5
 struct TPlacedText {
   const AnsiString& Text;
   std::vector<TTextRef> Refs;
-  std::vector<std::string> Where;
+  std::vector<const char*> Where;
 };
 
 TPlacedText PlaceText(const AnsiString& text) {
@@ -80,7 +80,7 @@ TPlacedText PlaceText(const AnsiString& text) {
 [[noreturn]] void ReportFinding(const TEntryUnderTest& entry, const TPlacedText& placed,
                                 std::size_t index, const std::string& what) {
   std::fprintf(stderr, "\nFINDING: %s on %s (%s): %s\n", entry.Name.c_str(),
-               DescribeText(placed.Text.view()).c_str(), placed.Where[index].c_str(), what.c_str());
+               DescribeText(placed.Text.view()).c_str(), placed.Where[index], what.c_str());
   std::abort();
 }
 
