@@ -13,7 +13,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,7 +32,7 @@
 // of ValidateEntries, made in the child), the checked calls' signal handlers and signal stacks,
 // the socket to the parent and _exit. It never touches standard streams, Qt, or anything of the
 // front end, and it never returns into the caller's code: static destructors and atexit handlers
-// of the parent's program do not run in it.
+// of the parent's program do not run in it, not even when a candidate calls exit.
 
 namespace {
 
@@ -54,6 +56,23 @@ std::string CurrentExceptionDetail() {
 }
 
 // ---- The child
+
+bool inValidationChild = false;
+
+// In a child, exit ends the process at once with its status, as _exit would: the static
+// destructors and atexit handlers of the program must not run there, while the child's other
+// threads still use those objects (a candidate that calls exit in a worker thread would hang or
+// crash the child at random), and they belong to the parent's program anyway.
+void EndChildOnExit(int status, void*) {
+  if (inValidationChild) _exit(status);
+}
+
+// Registered in the parent, once: in a child, a lock another parent thread held during the fork
+// could block the registration for good. Only handlers registered later run before it.
+void InstallChildExitHandler() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { on_exit(EndChildOnExit, nullptr); });
+}
 
 bool SendAll(int channel, const std::string& bytes) {
   std::size_t sent = 0;
@@ -94,6 +113,7 @@ class TChildListener final : public TValidationListener {
 
 [[noreturn]] void RunChild(const TFunctionEntry& entry, const TValidationSettings& settings,
                            int channel, pid_t parent) {
+  inValidationChild = true;
   // The child ends with its parent, however the parent ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kParentGoneExitCode);
@@ -367,6 +387,7 @@ std::vector<TValidationVerdict> ValidateEntriesIsolated(std::span<const TFunctio
   if (settings.WorkerPriority && !SetCurrentThreadPriority(*settings.WorkerPriority)) {
     RaiseThreadPriorityFailed(*settings.WorkerPriority);
   }
+  InstallChildExitHandler();
   const TClock::time_point start = TClock::now();
   std::vector<TValidationVerdict> verdicts;
   for (std::size_t i = 0; i < entries.size(); ++i) {

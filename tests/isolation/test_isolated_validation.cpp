@@ -122,9 +122,15 @@ TEST_F(IsolatedValidation, WellBehavedEntriesGetWhatTheyGetInProcess) {
   EXPECT_EQ(isolated.Verdicts[4], "Failed in test 3: ");
   EXPECT_EQ(isolated.Verdicts[5],
             "Failed in test 1: EConvertError: '92' is not a valid integer value");
-  EXPECT_EQ(std::count_if(isolated.Calls.begin(), isolated.Calls.end(),
-                          [](const std::string& call) { return call.starts_with("report "); }),
-            4);
+  for (const char* report :
+       {"report Error: Function failed in Validate12 String: X000000000Result: 1",
+        "report Error: Function failed in Validate3 String: 876543210Result: "
+        "876543209",
+        "report Error: Function failed in Validate3 String: 2147483647Result: "
+        "2147483646"}) {
+    EXPECT_NE(std::find(isolated.Calls.begin(), isolated.Calls.end(), report), isolated.Calls.end())
+        << report;
+  }
   EXPECT_NE(isolated.FinalRandomState, kSeed);
 }
 
