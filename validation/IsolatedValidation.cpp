@@ -177,6 +177,8 @@ class TValidationChild {
   }
 
   void Kill() {
+    // Never kill(-1, ...) or kill(0, ...): those signal whole groups of processes.
+    if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     Reap();
   }
@@ -184,6 +186,7 @@ class TValidationChild {
   // Waits for the child's end; its wait status, none when the system has lost it (SIGCHLD set to
   // be ignored reaps children unasked).
   std::optional<int> Reap() {
+    if (pid_ <= 0) return std::nullopt;
     int status = 0;
     pid_t reaped;
     do {
@@ -209,8 +212,9 @@ std::string SecondsText(double seconds) {
 std::string EndDescription(std::optional<int> status) {
   const std::string process = "the validation process ";
   if (!status) return process + "ended without a verdict";
-  if (WIFEXITED(*status))
+  if (WIFEXITED(*status)) {
     return process + "exited with code " + std::to_string(WEXITSTATUS(*status));
+  }
   if (WIFSIGNALED(*status)) {
     const int signal = WTERMSIG(*status);
     if (signal == SIGABRT) return process + "aborted";
