@@ -228,7 +228,7 @@ const TCliOption kValidateOptions[] = {
     {"--call-timeout", "SECONDS",
      "a call that has not returned by then fails (default 10, 0 none)"},
     {"--isolate", nullptr,
-     "each entry in a process of its own: one that crashes, exits or hangs fails alone"},
+     "each entry in a process of its own; one that dies or hangs fails alone"},
     {"--format", "FORMAT", "text (default), json or csv"},
 };
 
