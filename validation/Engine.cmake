@@ -10,4 +10,4 @@ include(CallPath.cmake)
 # The tests derived from the conversion's grammar.
 include(Extended.cmake)
 # Validation of each entry in a child process of its own.
-include(Isolation.cmake OPTIONAL)
+include(Isolation.cmake)
