@@ -45,6 +45,9 @@ TControlState ReadControlState() {
 #if defined(__x86_64__)
   uint64_t flags = 0;
   asm volatile("stmxcsr %0" : "=m"(state.Mxcsr));
+  // Only the control bits: the exception flags are sticky, and the harness's own floating-point
+  // work (a timeout's arithmetic, say) may raise them.
+  state.Mxcsr &= 0xFFC0;
   asm volatile("fnstcw %0" : "=m"(state.X87ControlWord));
   asm volatile("pushfq\n\tpopq %0" : "=r"(flags));
   state.DirectionFlag = (flags & 0x400) != 0;

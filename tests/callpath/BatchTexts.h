@@ -48,7 +48,7 @@ std::string ExceptionText(const TBatchOutcome& outcome);
 // What a candidate must leave as it found it besides registers: MXCSR, the x87 control word and
 // the direction flag (zero on hosts other than x86-64).
 struct TControlState {
-  uint32_t Mxcsr = 0;
+  uint32_t Mxcsr = 0;  // its control bits
   uint16_t X87ControlWord = 0;
   bool DirectionFlag = false;
   friend bool operator==(const TControlState&, const TControlState&) = default;
