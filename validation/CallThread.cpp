@@ -1,6 +1,7 @@
 #include "validation/CallThread.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -140,7 +142,26 @@ class TWatchdog {
 
  private:
   TWatchdog() {
+    // A child of fork has only the forking thread: the mutex must not be inherited held, and the
+    // child needs a watch thread of its own (validation forks a child for each isolated entry).
+    pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
+                   [] { Instance().RestartInChild(); });
+    Start();
+  }
+
+  void Start() {
     std::thread([this] { Watch(); }).detach();
+  }
+
+  // In the child, with the mutex held by this, the forking, thread since before the fork.
+  void RestartInChild() {
+    new (&wakeUp_) std::condition_variable;
+    std::erase_if(states_, [](const TThreadCallState* state) {
+      return pthread_equal(state->thread_, pthread_self()) == 0;
+    });
+    idle_.store(false);
+    mutex_.unlock();
+    Start();
   }
 
   [[noreturn]] void Watch() {

@@ -193,6 +193,24 @@ TEST_F(IsolatedValidation, AHostileEntryFailsAloneAndTheRunGoesOn) {
   ExpectProgressOfTheRun(isolated, entries.size());
 }
 
+// The parent's watchdog has watched calls before the fork: the child still gets one of its own,
+// which ends the call that never returns before the parent's wait for an answer runs out.
+TEST_F(IsolatedValidation, AChildOfAParentThatWatchedCallsStillHasAWatchdog) {
+  TCallSettings inParent;
+  inParent.TimeoutSeconds = 0.25;
+  const TTextRef text{"1", 1};
+  TCallResult result;
+  ASSERT_EQ(CallCandidate(NeverReturning, {&text, 1}, &result, inParent).End, TBatchEnd::TimedOut);
+
+  const std::vector<TFunctionEntry> entries = {{"StrToInt32_HST_Pas_6_a", NeverReturning}};
+  TValidationSettings settings = FastSettings();
+  settings.Calls.TimeoutSeconds = 0.25;
+  const TRun isolated = RunFromSeed(ValidateEntriesIsolated, entries, settings);
+  ASSERT_EQ(isolated.Verdicts.size(), 1u);
+  EXPECT_EQ(isolated.Verdicts[0].substr(isolated.Verdicts[0].find(": ") + 2),
+            "did not return within 0.25 s");
+}
+
 TEST_F(IsolatedValidation, AStopKillsTheRunningProcessAndItsEntryGetsNoVerdict) {
   const std::vector<TFunctionEntry> entries = {
       {"StrToInt32_TST_Pas_2_a", WrongOnLongHexZero},
