@@ -67,10 +67,6 @@ class TTextDraws {
   // Uniform in [0, bound), bound > 0.
   uint64_t Below(uint64_t bound);
   bool OneIn(uint64_t n) { return Below(n) == 0; }
-  template <typename T>
-  const T& Pick(std::span<const T> choices) {
-    return choices[Below(choices.size())];
-  }
 
  private:
   uint64_t state_;
