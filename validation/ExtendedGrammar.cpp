@@ -67,6 +67,7 @@ constexpr std::string_view kTemplateTexts[] = {
     "-0X80000001",
     "x0aBcDeF98",
     "   999999999",
+    // -12, then ten nines after a NUL that must not be read.
     "-12\0"
     "9999999999"sv,
     "0x1",
