@@ -328,7 +328,9 @@ void DrawBoundaryText(TTextDraws& draws, std::string& text) {
   if (hex) text += kHexPrefixes[draws.Below(std::size(kHexPrefixes))];
   if (draws.OneIn(3)) text.append(DrawRunLength(draws), '0');
   text += hex ? DrawHexDigits(draws) : DrawDecimalDigits(draws);
-  if (draws.OneIn(4)) Mutate(draws, text);
+  if (draws.OneIn(4)) {
+    for (uint64_t n = 1 + draws.Below(3); n > 0; --n) Mutate(draws, text);
+  }
   if (draws.OneIn(10)) {
     text += '\0';
     for (uint64_t n = draws.Below(4); n > 0; --n) text += DrawClassedByte(draws);

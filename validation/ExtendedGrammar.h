@@ -79,5 +79,6 @@ char DrawClassedByte(TTextDraws& draws);
 
 // A random text of the grammar's parts, weighted toward the boundaries: blank and zero runs of
 // the lengths above, each sign and prefix, magnitudes from the tables and their neighbours, random
-// digit runs around the size limits, and now and then a stray byte, a NUL tail or trailing garbage.
+// digit runs around the size limits, and now and then one to three stray bytes, a NUL tail or
+// trailing garbage.
 void DrawBoundaryText(TTextDraws& draws, std::string& text);

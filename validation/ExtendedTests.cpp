@@ -276,7 +276,7 @@ class TRandomBoundaryTexts final : public TNumberedTest {
 
  private:
   static constexpr uint64_t kSeed = 0x5374724932u;
-  static constexpr uint64_t kTexts = 200000;
+  static constexpr uint64_t kTexts = 300000;
 };
 
 }  // namespace
