@@ -6,8 +6,8 @@
    its own in registers, only in its stack frame, which it trusts once the stack pointer is back
    where it was (checked after every call against the thread's frame). The registers, the
    direction flag, the x87 control word and MXCSR are checked as the frame's Checks says: after
-   every call, or at the end of the run and at each rejection, so that the loop costs little more
-   than a bare one. */
+   every call, or at the end of the run and at each rejection with one register looked at after
+   every call, so that the loop costs little more than a bare one. */
 
 #include "candidates/AsmSupport.h"
 #include "validation/CallFrame.h"
@@ -141,8 +141,10 @@
 .endm
 
 /* One call at rdx, its result stored and the cursor moved on (rdx too), with the registers and
-   the control state checked after it as the arguments say. */
-.macro one_call registers, control
+   the control state checked after it as the arguments say. In a deferred run `watched` names the
+   one register looked at after this call (`all` for every one); a difference there sends the run
+   to the recheck that pins it. */
+.macro one_call registers, control, watched=none, offset=0
   movq LOOP_TEXT_BIAS(%rsp), %rax
   movq (%rax,%rdx,2), %rdi
   movq 8(%rax,%rdx,2), %rsi
@@ -157,6 +159,14 @@
   .endif
   .if \control
   check_control .Lbroken
+  .endif
+  .ifc \watched,all
+  check_registers .Lunverified
+  .else
+  .ifnc \watched,none
+  cmpq RANDOM_VALUE(\offset), \watched
+  jne .Lregister_differs
+  .endif
   .endif
   addq $8, %rdx
   movq %rdx, LOOP_CURSOR(%rsp)
@@ -189,6 +199,41 @@
   movq %rdx, LOOP_CURSOR(%rsp)
   jmp .Lnext_\kind
 .Lrun_done_\kind:
+.endm
+
+/* The calls of a deferred run, seven at a time while fourteen are left, each followed by a look at
+   one register: every register is looked at once in seven calls (rbx twice), an odd stride, so
+   that a register changed on every call, or changed and changed back, shows at one of its first
+   two looks, for the cost of one comparison per call. The last calls of the run, fewer than
+   fourteen, look at every register. */
+.macro deferred_calls_loop
+.Lcalls_deferred:
+  movq LOOP_CURSOR(%rsp), %rdx
+.Lnext_deferred:  /* rdx: the cursor */
+  leaq 104(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jae .Llast_deferred
+.Lseven_deferred:
+  one_call 0, 0, %rbx, 0
+  one_call 0, 0, %rbp, 8
+  one_call 0, 0, %r12, 16
+  one_call 0, 0, %r13, 24
+  one_call 0, 0, %r14, 32
+  one_call 0, 0, %r15, 40
+  one_call 0, 0, %rbx, 0
+  leaq 104(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jb .Lseven_deferred
+.Llast_deferred:
+  cmpq LOOP_CURSOR_END(%rsp), %rdx
+  jae .Lrun_done_deferred
+  one_call 0, 0, all
+  jmp .Llast_deferred
+.Lcall_done_deferred:  /* from the hook, rdx: the result of the call just finished */
+  addq $8, %rdx
+  movq %rdx, LOOP_CURSOR(%rsp)
+  jmp .Lnext_deferred
+.Lrun_done_deferred:
 .endm
 
 /* uint32_t S32RunCalls(void)
@@ -236,7 +281,7 @@
   je .Lcalls_registers
   ja .Lcalls_all
 
-  calls_loop deferred, 0, 0
+  deferred_calls_loop
   check_registers .Lunverified
   check_control .Lunverified
   jmp .Ldone
@@ -288,6 +333,8 @@
 .Lbroken:  /* r9d: the reason */
   movl $S32_EXIT_BROKEN, %eax
   jmp .Lleave
+.Lregister_differs:  /* names the first register that differs, for the recheck's fallback */
+  check_registers .Lunverified
 .Lunverified:  /* r9d: the reason */
   movl $S32_EXIT_UNVERIFIED, %eax
 .Lleave:  /* eax: how the run ended, r9d: why */

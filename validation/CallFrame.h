@@ -41,7 +41,7 @@
 
 // What a run checks after every call, beside the stack pointer; the rest is checked at the end of
 // the run and at each rejection.
-#define S32_CHECKS_DEFERRED 0   // nothing
+#define S32_CHECKS_DEFERRED 0   // one register in turn (validation/CallBatch.S)
 #define S32_CHECKS_REGISTERS 1  // the callee-saved registers
 #define S32_CHECKS_ALL 2        // the registers, the direction flag, x87 control word and MXCSR
 

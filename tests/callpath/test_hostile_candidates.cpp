@@ -142,6 +142,51 @@ TEST_P(HostileCandidate, EndsItsBatchAtItsTextAndLeavesTheHarnessWhole) {
   });
 }
 
+#if defined(S32_CHECKED_CALLS)
+// A run of valid texts checks the registers in full only at its last calls and its end; a register
+// changed back by then must still be seen, at the first call that changed it: one inverted on
+// every call, in runs of every length, and one inverted on each of twenty texts in the middle of a
+// long run.
+TEST(CheckedCall, SeesARegisterChangedBackWithinOneRun) {
+  struct TCase {
+    const char* Name;
+    TStrToInt32Function Candidate;
+    std::size_t FirstSeven;  // where a run of twenty "7"s starts; none when past the batch
+    const char* Reason;
+  };
+  constexpr std::size_t kNone = 1000;
+  const TCase cases[] = {
+      {"ChangesRbx", ChangesRbx, kNone, "rbx not preserved"},
+      {"ChangesRbp", ChangesRbp, kNone, "rbp not preserved"},
+      {"ChangesR12", ChangesR12, kNone, "r12 not preserved"},
+      {"ChangesR13", ChangesR13, kNone, "r13 not preserved"},
+      {"ChangesR14", ChangesR14, kNone, "r14 not preserved"},
+      {"ChangesR15", ChangesR15, kNone, "r15 not preserved"},
+      {"ChangesR14OnSeven", ChangesR14OnSeven, 20, "r14 not preserved"},
+  };
+  const auto batch = [](std::size_t length, std::size_t firstSeven) {
+    TBatchTexts texts;
+    for (std::size_t i = 0; i < length; ++i) {
+      texts.Add(i >= firstSeven && i < firstSeven + 20 ? "7" : "1" + std::to_string(i));
+    }
+    return texts;
+  };
+  OnAThreadOfItsOwn([&cases, &batch] {
+    for (const TCase& c : cases) {
+      const bool everyCall = c.FirstSeven == kNone;
+      for (std::size_t length = everyCall ? 1 : 100; length <= 100; ++length) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(length) + " texts");
+        TBatchTexts texts = batch(length, c.FirstSeven);
+        const TBatchOutcome outcome = texts.Call(c.Candidate);
+        EXPECT_EQ(EndName(outcome.End), "Broken");
+        EXPECT_EQ(outcome.Calls, everyCall ? 0 : c.FirstSeven);
+        EXPECT_EQ(outcome.Reason, c.Reason);
+      }
+    }
+  });
+}
+#endif
+
 TEST(CheckedCall, GivesEveryResultOfAWellBehavedBatch) {
   TBatchTexts texts;
   for (int i = -300; i <= 300; ++i) {
