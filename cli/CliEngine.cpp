@@ -22,6 +22,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "validation/FailureReport.h"
 #include "validation/FaultGuard.h"
+#include "validation/IsolatedValidation.h"
 #include "validation/ValidationEngine.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
@@ -158,7 +159,11 @@ class TCliValidationListener : public TValidationListener {
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];
     if (!verdict.Passed) {
-      ReportFailure(entry.Name, "validation test " + std::to_string(verdict.FailingTest),
+      // No test is known when the process that validated the entry died.
+      ReportFailure(entry.Name,
+                    verdict.FailingTest == 0
+                        ? "validation"
+                        : "validation test " + std::to_string(verdict.FailingTest),
                     verdict.Detail);
     }
     output_.Add({entry.Name, PlacementDigit(entry.Func), verdict.Passed, verdict.FailingTest,
@@ -207,8 +212,8 @@ int RunValidate(const TCliArguments& args) {
   TProgress progress;
   std::atomic<bool> stop = false;
   TCliValidationListener listener(entries, output, progress, stop);
-  const std::vector<TValidationVerdict> verdicts =
-      ValidateEntries(entries, settings, listener, &stop);
+  const auto validate = args.Has("--isolate") ? ValidateEntriesIsolated : ValidateEntries;
+  const std::vector<TValidationVerdict> verdicts = validate(entries, settings, listener, &stop);
   output.Finish();
   bool allPassed = verdicts.size() == entries.size();
   for (const TValidationVerdict& verdict : verdicts) allPassed = allPassed && verdict.Passed;
@@ -222,6 +227,8 @@ const TCliOption kValidateOptions[] = {
     {"--jobs", "N", "worker threads: 0 (default) one per processor, 1 a sequential run"},
     {"--call-timeout", "SECONDS",
      "a call that has not returned by then fails (default 10, 0 none)"},
+    {"--isolate", nullptr,
+     "each entry in a process of its own; one that dies or hangs fails alone"},
     {"--format", "FORMAT", "text (default), json or csv"},
 };
 

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Runs the full validation (all 43 tests, Faster Validation off) of candidates, one process per
-# candidate, as many at a time as there are cores, and writes each one's verdict and wall time:
-#   NAME <TAB> Passed|Failed <TAB> SECONDS s [<TAB> what failed]
+# The full validation (every test, Faster Validation off) of candidates through
+# `strtoint32-cli validate`, whose engine spreads all of them over the processors as one queue.
+# Writes each validation line as its verdict arrives, with the seconds since the line before,
+# then the time of the whole run:
+#   NAME <TAB> DIGIT <TAB> Passed|Failed <TAB> SECONDS s
+#   --- <TAB> SECONDS s
 #
-# usage: full-validation.sh [--all] [--cli PATH] [--jobs N] [NAME]...
+# usage: full-validation.sh [--all] [--cli PATH] [--jobs N] [--OPTION]... [NAME]...
 #   NAME...     the candidates to validate; by default the reference and the six portable
 #               candidates (their "a" copies)
 #   --all       every registered candidate
 #   --cli PATH  the strtoint32-cli to run (default: $S32_CLI, else build/cli/strtoint32-cli)
-#   --jobs N    processes at a time (default: the number of cores)
-# Exit status: 0 when every candidate passed, 1 when one failed, 2 for a usage error.
+#   --jobs N    threads (default: the processors this process may use)
+#   --OPTION    passed on to strtoint32-cli validate
+# Exit status: that of strtoint32-cli validate: 0 when every candidate passed, 1 when one failed,
+# 2 for a usage error.
 set -uo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cli=${S32_CLI:-$repo/build/cli/strtoint32-cli}
 jobs=$(nproc)
 all=0
+options=()
 names=()
 
 usage() {
-  sed -n '6,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '/^# usage:/,/^[^#]/p' "$0" | sed -n 's/^# \{0,1\}//p' >&2
   exit 2
 }
 
@@ -28,7 +34,8 @@ while [ $# -gt 0 ]; do
     --all) all=1 ;;
     --cli) [ $# -ge 2 ] || usage; cli=$2; shift ;;
     --jobs) [ $# -ge 2 ] || usage; jobs=$2; shift ;;
-    --*) usage ;;
+    --help|-h) usage ;;
+    --*) options+=("$1") ;;
     *) names+=("$1") ;;
   esac
   shift
@@ -43,33 +50,17 @@ elif [ ${#names[@]} -eq 0 ]; then
          StrToInt32_NEB_PAS_7_a)
 fi
 
-results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 
-# Validates one candidate and writes its result line.
-validate_one() {
-  local name=$1 start=$SECONDS verdict
-  "$cli" validate "$name" >"$results/$name.out" 2>"$results/$name.err" </dev/null
-  verdict=$(cut -f3 "$results/$name.out")
-  local line
-  line=$(printf '%s\t%s\t%d s' "$name" "${verdict:-Failed}" $((SECONDS - start)))
-  if [ "$verdict" != Passed ]; then
-    line+=$'\t'$(tr '\n' ' ' <"$results/$name.err" | sed 's/ $//')
-  fi
-  printf '%s\n' "$line" >"$results/$name.result"
-  printf '%s\n' "$line"
-}
-
-for name in "${names[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-  validate_one "$name" &
-done
-wait
-
-status=0
-echo "---"
-for name in "${names[@]}"; do
-  cat "$results/$name.result"
-  [ "$(cut -f2 "$results/$name.result")" = Passed ] || status=1
-done
-exit $status
+start=$(now)
+previous=$start
+"$cli" validate --jobs "$jobs" "${options[@]}" "${names[@]}" </dev/null |
+  while IFS= read -r line; do
+    current=$(now)
+    printf '%s\t%s s\n' "$line" "$(seconds "$previous" "$current")"
+    previous=$current
+  done
+status=${PIPESTATUS[0]}
+printf -- '---\t%s s\n' "$(seconds "$start" "$(now)")"
+exit "$status"

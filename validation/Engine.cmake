@@ -1,8 +1,10 @@
 # The validation data sets, the failure report, the 43 tests with their driver, worker-thread
 # priority and the engine that the front ends call.
-add_library(s32_validation STATIC ValidationSets.cpp FailureReport.cpp ValidationTests.cpp
+find_package(Threads REQUIRED)
+add_library(s32_validation STATIC ValidationSets.cpp FailureReport.cpp EngineTest.cpp
+                                  ValidationTests.cpp RandomStream.cpp ValidationRun.cpp
                                   ThreadPriority.cpp ValidationEngine.cpp)
-target_link_libraries(s32_validation PUBLIC s32_benchmark s32_registry)
+target_link_libraries(s32_validation PUBLIC s32_benchmark s32_registry Threads::Threads)
 # The checked calls of candidates and the fault guard.
 include(CallPath.cmake)
 # The tests derived from the conversion's grammar.

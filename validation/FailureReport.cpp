@@ -2,18 +2,76 @@
 
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
+#include "validation/FaultGuard.h"
+
+namespace {
+
+constexpr const char* kCaption = "Error";
+
+std::string MessageHead(int testNumber, TTextRef text) {
+  std::string message = "Function failed in Validate" + std::to_string(testNumber) + " String: ";
+  if (text.Chars != nullptr) message.append(text.Chars, text.Length);
+  return message;
+}
+
+std::string FailureMessage(int testNumber, TTextRef text, int32_t result) {
+  return MessageHead(testNumber, text) + "Result: " + std::to_string(result);
+}
+
+std::string FaultMessage(int testNumber, TTextRef text, const std::string& reason) {
+  return MessageHead(testNumber, text) + " (" + reason + ")";
+}
+
+bool IsFault(TBatchEnd end) {
+  return end == TBatchEnd::Broken || end == TBatchEnd::Faulted || end == TBatchEnd::TimedOut;
+}
+
+}  // namespace
+
+TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text) {
+  TCallResult result;
+  const TBatchOutcome call = CallCandidate(reporter.Candidate, {&text, 1}, &result, reporter.Calls);
+  TReportOutcome outcome;
+  outcome.End = call.End;
+  if (IsFault(call.End)) {
+    outcome.Reason = call.Reason;
+    ReportFault(reporter, testNumber, text, call.Reason);
+  } else if (call.End == TBatchEnd::Raised) {
+    outcome.Exception = call.Exception;
+  } else if (result.Rejected) {
+    outcome.End = TBatchEnd::Raised;
+    outcome.Exception = std::make_exception_ptr(
+        EConvertError(FormatInvalidIntegerMessage(text.Chars, text.Length)));
+  } else if (reporter.ShowErrorDialog) {
+    reporter.MessageBox(kCaption, FailureMessage(testNumber, text, result.Value));
+  }
+  return outcome;
+}
+
+void ReportFault(const TFailureReporter& reporter, int testNumber, TTextRef text,
+                 const std::string& reason) {
+  if (reporter.ShowErrorDialog)
+    reporter.MessageBox(kCaption, FaultMessage(testNumber, text, reason));
+}
 
 void ReportValidateFailure(int testNumber, const char* chars, std::size_t length) {
-  const int32_t result = StrToInt32Function(chars, length);
-  if (!EngineForm->ShowErrorDialogChecked()) return;
-  std::string message = "Function failed in Validate" + std::to_string(testNumber) + " String: ";
-  if (chars != nullptr) message.append(chars, length);
-  message += "Result: " + std::to_string(result);
-  EngineForm->ShowMessageBox("Error", message);
+  TFailureReporter reporter;
+  reporter.Candidate = StrToInt32Function;
+  reporter.ShowErrorDialog = EngineForm->ShowErrorDialogChecked();
+  reporter.MessageBox = [](const std::string& caption, const std::string& message) {
+    EngineForm->ShowMessageBox(caption, message);
+  };
+  const TReportOutcome outcome = ReportFailure(reporter, testNumber, {chars, length});
+  if (outcome.Exception) std::rethrow_exception(outcome.Exception);
+  if (outcome.End != TBatchEnd::Completed) RaiseCandidateFault(outcome.Reason);
 }
 
 void ReportValidateFailure(int testNumber, const AnsiString& text) {
   ReportValidateFailure(testNumber, text.data(), text.length());
+}
+
+void RaiseCandidateFault(const std::string& reason) {
+  throw EExternal(reason);
 }
 
 std::string MessageWithVisibleNuls(std::string_view message) {

@@ -52,8 +52,8 @@ struct TValidationProgress {
   double SecondsLeft = -1;     // an estimate; negative while unknown
 };
 
-// The front end's side of a run. The engine calls it from its own threads, never two calls at
-// once.
+// The front end's side of a run. The engine calls it only on the thread that called
+// ValidateEntries, one call at a time.
 class TValidationListener {
  public:
   virtual ~TValidationListener() = default;
@@ -64,6 +64,11 @@ class TValidationListener {
   virtual void EntryValidated(std::size_t, const TValidationVerdict&) {}
   virtual void Progress(const TValidationProgress&) {}
 };
+
+// The processors this process may run on (its affinity mask); at least 1.
+int AvailableProcessors();
+// The threads a run with these settings validates on: Jobs, or AvailableProcessors() for 0.
+int ValidationThreads(const TValidationSettings& settings);
 
 // Validates `entries`, returning one verdict per entry in their order. When `stop` becomes true
 // the run ends at the next safe point: the verdicts returned (and told to the listener) are those

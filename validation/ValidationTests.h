@@ -3,12 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The validation of the current candidate, StrToInt32Function. Each test returns true when the
-// candidate passes it; a failing check reports the text through ReportValidateFailure with the
-// test's number. An exception that a test does not handle leaves the test and the driver.
+class TEngineTest;
+
+// ---- The front ends' view through the globals ----
+// Each runs on the current candidate, StrToInt32Function, with EngineForm's check boxes and message
+// box, on the calling thread, through the engine. Each test returns true when the candidate
+// passes it; a failing check reports the text through the failure report with the test's number.
+// An exception that a test does not handle leaves the test and the driver; a call that broke,
+// faulted or hung raises EExternal with its reason.
 bool ValidationTest1();
 bool ValidationTest2();
 bool ValidationTest3();
@@ -56,24 +63,49 @@ bool ValidationTest43();
 // Told the number of each test just before the driver runs it.
 using TValidationObserver = std::function<void(int testNumber)>;
 
-// Runs tests 1 to 30 and 37 to 43 while each passes; then, unless Faster Validation is checked,
-// tests 31 to 36 likewise. True for Passed.
+// Runs tests 1 to 30 and 37 to 43 while each passes; then, unless Faster Validation is checked at
+// that moment, tests 31 to 36 likewise; then, when Extended Validation is checked, the extended
+// tests likewise. True for Passed.
 bool ValidateSelectedFunction();
 bool ValidateSelectedFunction(const TValidationObserver& onTestStart);
+
+// The body of the hexadecimal exhaustions (tests 31, 33 to 36): prefix and eight digits, every
+// pattern whose upper 16 bits run from firstHigh to lastHigh.
+bool ValidateHexPatterns(int testNumber, std::string_view prefix, int firstHigh, int lastHigh);
+
+// The body of tests 37, 38 and 41: every text of `length` characters (1 to 4) with each code
+// from `lowest` to `highest`, the first character varying fastest; a reference check of each.
+bool ValidateCharacterCombinations(int testNumber, std::size_t length, int lowest, int highest);
+
+// ---- The tests as the engine runs them ----
+
+// Tests 1 to 30 and 37 to 43, in the driver's order.
+const std::vector<const TEngineTest*>& ChainTests();
+// Tests 31 to 36, the 2^32 enumerations that Faster Validation leaves out.
+const std::vector<const TEngineTest*>& ExhaustiveTests();
+// The extended tests, numbered from 44.
+const std::vector<const TEngineTest*>& ExtendedEngineTests();
+// Test `number`, 1 to 43.
+const TEngineTest& NumberedTest(int number);
+
+// The same enumerations over other ranges, for measurements and tests.
+std::unique_ptr<TEngineTest> HexPatternTest(int testNumber, std::string_view prefix, int firstHigh,
+                                            int lastHigh);
+std::unique_ptr<TEngineTest> CharacterCombinationTest(int testNumber, std::size_t length,
+                                                      int lowest, int highest);
+
+// Runs `tests` as the driver does (each only while all before it passed) on the current
+// candidate with the form's pieces, on the calling thread; see the globals' view above.
+bool RunOnCurrentCandidate(const std::vector<const TEngineTest*>& tests,
+                           const TValidationObserver& onTestStart = nullptr);
+
+// ---- Tables ----
 
 inline constexpr std::string_view HexDigitCharacters = "0123456789abcdefABCDEF";
 
 // The four-character upper-case hexadecimal texts "0000" to "FFFF", indexed by their value.
 using THexQuadTable = std::array<std::array<char, 4>, 65536>;
 const THexQuadTable& HexQuadTable();
-
-// The body of the hexadecimal exhaustions (tests 31, 33 to 36): prefix and eight digits, every
-// pattern whose upper 16 bits run from firstHigh to lastHigh, on one text patched in place.
-bool ValidateHexPatterns(int testNumber, std::string_view prefix, int firstHigh, int lastHigh);
-
-// The body of tests 37, 38 and 41: every text of `length` characters (at most 4) with each code
-// from `lowest` to `highest`, the first character varying fastest; a reference check of each.
-bool ValidateCharacterCombinations(int testNumber, std::size_t length, int lowest, int highest);
 
 // The report line of a validated candidate: name, placement digit and "Passed" or "Failed",
 // TAB-separated.

@@ -103,9 +103,12 @@ TEST_F(CliEngine, ValidateCountsAFaultOrAnExceptionAsFailedAndGoesOn) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, kFaulting + "\t" + Digit(Faulting) + "\tFailed\n" + kRejecting + "\t" +
                          Digit(RejectingEverything) + "\tFailed\n");
-  EXPECT_TRUE(
-      run.err.starts_with("strtoint32-cli: StrToInt32_TST_Pas_2_a failed validation test 1 "
-                          "(EExternal: External exception SIGSEGV"))
+  // A fault is reported like a failed check, with what happened in place of the result.
+  EXPECT_TRUE(run.err.starts_with(
+      "Error: Function failed in Validate1 String: 92 (External exception SIGSEGV (Segmentation "
+      "fault))\n"
+      "strtoint32-cli: StrToInt32_TST_Pas_2_a failed validation test 1 (External exception "
+      "SIGSEGV (Segmentation fault))\n"))
       << run.err;
   EXPECT_TRUE(
       Contains(run.err, "strtoint32-cli: StrToInt32_TST_Pas_3_a failed validation test 1 (" +

@@ -139,6 +139,21 @@ TEST_F(CliValidateEntries, TheEngineDetailGoesToStandardErrorAndIntoTheResults) 
   EXPECT_EQ(document["results"].Array()[1]["detail"].String(), std::u32string(U"odd\0text", 8));
 }
 
+TEST_F(CliValidateEntries, WithIsolateTheEngineRunsInChildProcessesAndTheOutputIsTheSame) {
+  for (const TValidationVerdict& verdict :
+       {TValidationVerdict{true, 0, ""}, TValidationVerdict{false, 3, "r14 not preserved"}}) {
+    scriptedVerdicts = {verdict};
+    const TCommandRun inProcess = RunCommand({"validate", "--show-errors", kFirst, kSecond});
+    lastCall.reset();
+    const TCommandRun isolated =
+        RunCommand({"validate", "--isolate", "--show-errors", kFirst, kSecond});
+    EXPECT_FALSE(lastCall.has_value());
+    EXPECT_EQ(isolated.exitCode, inProcess.exitCode);
+    EXPECT_EQ(isolated.out, inProcess.out);
+    EXPECT_EQ(isolated.err, inProcess.err);
+  }
+}
+
 TEST_F(CliValidateEntries, AFailedWriteStopsTheEngine) {
   const TCommandRun run = RunCommandIntoFullDevice({"validate", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 3);

@@ -5,8 +5,10 @@
 
 #include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "tests/validation/EngineTestSupport.h"
 #include "tests/validation/FakeEngineForm.h"
-#include "validation/FaultGuard.h"
+#include "validation/EngineTest.h"
+#include "validation/ValidationEngine.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
 
@@ -20,46 +22,52 @@ const std::vector<int> kChainOrder = [] {
   return numbers;
 }();
 
-class DriverRun : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+class TRecordingListener : public TValidationListener {
+ public:
+  void ShowFailureReport(const std::string&, const std::string& message) override {
+    reports.push_back(message);
+  }
+  void EntryValidated(std::size_t index, const TValidationVerdict&) override {
+    validated.push_back(index);
+  }
+
+  std::vector<std::string> reports;
+  std::vector<std::size_t> validated;
+};
+
+// The program's start-up and data sets, once for all suites.
+void PrepareOnce() {
+  static const bool prepared = [] {
     InitialiseModules();
     BuildValidTestSets();
     BuildInvalidTestSets();
-  }
-  void SetUp() override {
-    form.onFasterValidationRead = [this] { testsRunAtCheckBoxRead.push_back(testsRun.size()); };
-  }
-  void TearDown() override { StrToInt32Function = nullptr; }
+    return true;
+  }();
+  static_cast<void>(prepared);
+}
 
-  bool Validate() {
-    bool passed = false;
-    RunWithFaultGuard([this, &passed] {
-      passed = ValidateSelectedFunction([this](int test) { testsRun.push_back(test); });
-    });
-    return passed;
-  }
-
-  TFakeEngineForm form;
-  TFakeEngineFormScope scope{form};
-  std::vector<int> testsRun;
-  std::vector<std::size_t> testsRunAtCheckBoxRead;
+class FasterValidation : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() { PrepareOnce(); }
 };
 
-class FasterValidation : public DriverRun, public ::testing::WithParamInterface<std::string> {};
-
+// Each "a" copy through the front ends' entry point, on every processor.
 TEST_P(FasterValidation, PassesWithoutTheEnumerations) {
-  bool found = false;
+  std::vector<TFunctionEntry> entries;
   for (const TFunctionEntry& entry : RegisteredFunctions) {
-    if (entry.Name == GetParam()) {
-      StrToInt32Function = entry.Func;
-      found = true;
-    }
+    if (entry.Name == GetParam()) entries.push_back(entry);
   }
-  ASSERT_TRUE(found) << GetParam() << " is not registered";
-  EXPECT_TRUE(Validate());
-  EXPECT_EQ(testsRun, kChainOrder);
-  EXPECT_TRUE(form.shown.empty());
+  ASSERT_EQ(entries.size(), 1u) << GetParam() << " is not registered once";
+  TValidationSettings settings;
+  settings.FasterValidation = true;
+  settings.ShowErrorDialog = true;
+  TRecordingListener listener;
+  const std::vector<TValidationVerdict> verdicts = ValidateEntries(entries, settings, listener);
+  ASSERT_EQ(verdicts.size(), 1u);
+  EXPECT_TRUE(verdicts[0].Passed) << "test " << verdicts[0].FailingTest << " "
+                                  << verdicts[0].Detail;
+  EXPECT_TRUE(listener.reports.empty()) << listener.reports[0];
+  EXPECT_EQ(listener.validated, std::vector<std::size_t>{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Portable, FasterValidation,
@@ -77,26 +85,26 @@ INSTANTIATE_TEST_SUITE_P(ProcessorSpecific, FasterValidation,
                                            "StrToInt32_GAV_IA32_43_a", "StrToInt32_NEB_IA32_4_a",
                                            "StrToInt32_NEB_IA32_6_a", "StrToInt32_NEB_IA32_7_a"));
 
-int32_t AlwaysOne(const char*, std::size_t) {
-  return 1;
-}
-
-// The reference passes every test of the chain; unchecked, the driver then reads the check box
-// and goes on with test 31. Once test 31 starts the candidate turns wrong, so that the 2^32
-// enumeration ends at its first text.
-TEST_F(DriverRun, TheReferencePassesTheChainAndUncheckedGoesOnWithTheEnumerations) {
+// The driver through the globals, sequentially: a candidate like the reference passes every
+// test of the chain; unchecked, the driver then reads the check box and goes on with test 31,
+// whose second text the candidate gets wrong (the first, "$00000000", is also a text of test 12).
+TEST(DriverRun, TheChainPassedAndUncheckedGoesOnWithTheEnumerations) {
+  PrepareOnce();
+  TFakeEngineForm form;
+  const TFakeEngineFormScope scope(form);
   form.fasterValidation = false;
-  StrToInt32Function = ReferenceStrToInt32;
-  EXPECT_FALSE(ValidateSelectedFunction([this](int test) {
-    testsRun.push_back(test);
-    if (test == 31) StrToInt32Function = AlwaysOne;
-  }));
+  std::vector<int> testsRun;
+  std::vector<std::size_t> testsRunAtCheckBoxRead;
+  form.onFasterValidationRead = [&] { testsRunAtCheckBoxRead.push_back(testsRun.size()); };
+  StrToInt32Function = DeviatingCandidate(0, {{"$00000001", TDeviation::TKind::Value, 2}});
+  EXPECT_FALSE(ValidateSelectedFunction([&](int test) { testsRun.push_back(test); }));
+  StrToInt32Function = nullptr;
   std::vector<int> expected = kChainOrder;
   expected.push_back(31);
   EXPECT_EQ(testsRun, expected);
   EXPECT_EQ(testsRunAtCheckBoxRead, std::vector<std::size_t>{kChainOrder.size()});
   ASSERT_EQ(form.shown.size(), 1u);
-  EXPECT_EQ(form.shown[0].message, "Function failed in Validate31 String: $00000000Result: 1");
+  EXPECT_EQ(form.shown[0].message, "Function failed in Validate31 String: $00000001Result: 2");
 }
 
 }  // namespace
