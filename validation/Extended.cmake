@@ -1,1 +1,1 @@
-target_sources(s32_validation PRIVATE ExtendedTests.cpp)
+target_sources(s32_validation PRIVATE ExtendedTests.cpp ExtendedGrammar.cpp)

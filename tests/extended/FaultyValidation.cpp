@@ -1,0 +1,41 @@
+#include "tests/extended/FaultyValidation.h"
+
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "app/ProgramStartup.h"
+#include "registry/FunctionRegistry.h"
+#include "validation/ValidationSets.h"
+
+namespace {
+
+class TSilentListener : public TValidationListener {
+ public:
+  void ShowFailureReport(const std::string&, const std::string&) override {}
+};
+
+}  // namespace
+
+void PrepareFaultyValidation() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    InitialiseModules();
+    BuildValidTestSets();
+    BuildInvalidTestSets();
+    for (const TFaultyCandidate& candidate : FaultyCandidates()) {
+      RegisterFunction(candidate.Entry.Name, candidate.Entry.Func);
+    }
+  });
+}
+
+TValidationVerdict ValidateFaulty(const TFaultyCandidate& candidate, TFaultyRun run) {
+  TValidationSettings settings;
+  settings.FasterValidation = run.Faster;
+  settings.ExtendedValidation = run.Extended;
+  settings.Jobs = 1;
+  TSilentListener listener;
+  const std::vector<TValidationVerdict> verdicts =
+      ValidateEntries(std::span(&candidate.Entry, 1), settings, listener);
+  return verdicts.at(0);
+}
