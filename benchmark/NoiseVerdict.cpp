@@ -1,0 +1,87 @@
+#include "benchmark/NoiseVerdict.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "benchmark/BenchmarkLine.h"
+#include "benchmark/BenchmarkStatistics.h"
+
+namespace {
+
+// The spread colours' bands: green up to 1 %, yellow up to 3 %, red above.
+constexpr double kGreenLimit = 1.0;
+constexpr double kYellowLimit = 3.0;
+// One pair out of ten goes beyond the noise.
+constexpr double kPairQuantile = 0.9;
+// The 90 % point of |X - Y| for two independent normal values of standard deviation 1 is
+// 1.645 * sqrt(2).
+constexpr double kNormalPairSpread90 = 1.645 * 1.4142135623730951;
+
+double PairSpread(double x, double y) {
+  return 100 * std::fabs(x - y) / ((x + y) / 2);
+}
+
+struct TLevelText {
+  TNoiseLevel Level;
+  const char* Text;
+};
+constexpr TLevelText kLevelTexts[] = {
+    {TNoiseLevel::Quiet, "quiet, the spread colours are meaningful"},
+    {TNoiseLevel::Noisy, "noisy, spreads up to 3 % (yellow) may come from the machine alone"},
+    {TNoiseLevel::VeryNoisy, "too noisy, the spread colours are not meaningful for this run"},
+};
+
+}  // namespace
+
+TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator) {
+  TNoiseVerdict verdict;
+  verdict.Percent = percent;
+  verdict.Level = percent <= kGreenLimit    ? TNoiseLevel::Quiet
+                  : percent <= kYellowLimit ? TNoiseLevel::Noisy
+                                            : TNoiseLevel::VeryNoisy;
+  for (const TLevelText& entry : kLevelTexts) {
+    if (entry.Level == verdict.Level) {
+      verdict.Text = "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %: " +
+                     entry.Text;
+    }
+  }
+  return verdict;
+}
+
+TNoiseVerdict UnmeasuredNoise() {
+  TNoiseVerdict verdict;
+  verdict.Text = "Machine noise not measured";
+  return verdict;
+}
+
+std::string NoiseLogLine(const TNoiseVerdict& verdict) {
+  return verdict.Text;
+}
+
+double SpecifiedModeNoise(std::span<const double> calibration) {
+  std::vector<double> spreads;
+  for (std::size_t i = 0; i < calibration.size(); ++i) {
+    for (std::size_t j = i + 1; j < calibration.size(); ++j) {
+      spreads.push_back(PairSpread(calibration[i], calibration[j]));
+    }
+  }
+  return spreads.empty() ? 0 : Quantile(spreads, kPairQuantile);
+}
+
+double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile) {
+  std::vector<double> estimates;
+  const std::size_t count = calibration.size();
+  for (std::size_t block = 0; block < static_cast<std::size_t>(blocks); ++block) {
+    const std::size_t first = block * count / static_cast<std::size_t>(blocks);
+    const std::size_t last = (block + 1) * count / static_cast<std::size_t>(blocks);
+    if (first == last) continue;
+    estimates.push_back(
+        Quantile(std::vector<double>(calibration.begin() + static_cast<long>(first),
+                                     calibration.begin() + static_cast<long>(last)),
+                 quantile));
+  }
+  if (estimates.size() < 2) return 0;
+  const TMeanInterval interval = MeanWithInterval(estimates);
+  return 100 * kNormalPairSpread90 * interval.StandardError / interval.Mean;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+// How noisy the machine was while a benchmark measured, told from a fixed calibration loop (the
+// reference conversion over the first benchmark set) timed between the entries' measurements.
+
+enum class TNoiseLevel {
+  Unmeasured,  // nothing was timed
+  Quiet,       // the spread colours mean what they say
+  Noisy,       // the machine alone can make identical code yellow
+  VeryNoisy,   // the machine alone can make identical code red: the colours mean nothing
+};
+
+struct TNoiseVerdict {
+  TNoiseLevel Level = TNoiseLevel::Unmeasured;
+  // The spread in percent that two repeated runs of identical code reach in one pair out of ten
+  // from the machine alone, in the mode of the run.
+  double Percent = 0;
+  // For the status bar, the report and the command line.
+  std::string Text;
+};
+
+// The verdict for a noise of `percent`, its text written with `decimalSeparator`.
+TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator);
+// The verdict of a run that timed nothing.
+TNoiseVerdict UnmeasuredNoise();
+
+// The run log's line after a benchmark block.
+std::string NoiseLogLine(const TNoiseVerdict& verdict);
+
+// The noise of a run in the specified mode, from one calibration figure per sub-benchmark.
+double SpecifiedModeNoise(std::span<const double> calibration);
+// The noise of a run in the precise mode, from its calibration figures in the order they were
+// taken, cut into `blocks` consecutive blocks, each estimated by the `quantile` as the entries are.
+double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile);
