@@ -64,26 +64,32 @@ class TRunContext {
   TClock::time_point lastReport_{};
 };
 
-// One visit: the warm-up slices, then the timed ones; the fastest timed slice, scaled to the
-// whole sub-benchmark, is the visit's figure.
+// One visit: slices of `candidate` in sub-benchmark `subBench` until it is warm; the fastest of
+// the last ones, scaled to the whole sub-benchmark, is the visit's figure. `slices` holds at
+// least MaxSlices ticks, allocated outside the fault guard.
 double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule& schedule,
-             int32_t& last) {
+             int32_t& last, std::vector<int64_t>& slices) {
   const TSubBenchmark& sub = SubBenchmarks[static_cast<std::size_t>(subBench)];
   const int passes = schedule.SlicePasses[static_cast<std::size_t>(subBench)];
-  for (int slice = 0; slice < schedule.WarmUpSlices; ++slice) {
-    TimePasses(candidate, *sub.Strings, passes, last);
+  const auto count = [](int n) { return static_cast<std::size_t>(n); };
+  const auto first = slices.begin();
+  int taken = 0;
+  int64_t lastBest = 0;
+  for (bool warm = false; !warm;) {
+    slices[count(taken++)] = TimePasses(candidate, *sub.Strings, passes, last);
+    if (taken < schedule.MinSlices) continue;
+    const int64_t before = *std::min_element(first, first + taken - schedule.TimedSlices);
+    lastBest = *std::min_element(first + taken - schedule.TimedSlices, first + taken);
+    warm = static_cast<double>(lastBest) >= (1 - schedule.WarmMargin) * static_cast<double>(before) ||
+           taken == schedule.MaxSlices;
   }
-  int64_t best = std::numeric_limits<int64_t>::max();
-  for (int slice = 0; slice < schedule.TimedSlices; ++slice) {
-    best = std::min(best, TimePasses(candidate, *sub.Strings, passes, last));
-  }
-  return ScaledSeconds(best, sub.Scale * sub.Repetitions / passes);
+  return ScaledSeconds(lastBest, sub.Scale * sub.Repetitions / passes);
 }
 
 // The calibration loop: a visit of the reference in the first sub-benchmark.
-double CalibrationVisit(const TPreciseSchedule& schedule) {
+double CalibrationVisit(const TPreciseSchedule& schedule, std::vector<int64_t>& slices) {
   int32_t last = 0;
-  return Visit(ReferenceStrToInt32, 0, schedule, last);
+  return Visit(ReferenceStrToInt32, 0, schedule, last, slices);
 }
 
 TBenchmarkResult FailedResult(const TFunctionEntry& entry, char digit, std::string reason) {
@@ -151,7 +157,7 @@ class TSpecifiedRun {
       if (context_.StopRequested()) return std::nullopt;
       progress.SubBench = k + 1;
       context_.Report(progress, true);
-      run_.CalibrationFigures.push_back(CalibrationVisit(context_.Settings.Schedule));
+      run_.CalibrationFigures.push_back(CalibrationVisit(context_.Settings.Schedule, slices_));
       std::string failure = Guarded([&] {
         const std::optional<TSubBenchOutcome> outcome =
             RunSubBenchmark(k, entry.Func, ticks_, context_.Stop());
@@ -182,6 +188,8 @@ class TSpecifiedRun {
   TBenchmarkRunResult& run_;
   const TBenchmarkCheck check_;
   std::array<int64_t, RunCount> ticks_{};
+  std::vector<int64_t> slices_ = std::vector<int64_t>(static_cast<std::size_t>(
+      context_.Settings.Schedule.MaxSlices));
 };
 
 // --- The precise mode: every entry visited once per round in every sub-benchmark. ---
@@ -271,11 +279,11 @@ class TPreciseRun {
         VisitMember(member, k);
       }
       if (++sinceCalibration == schedule_.CalibrationEvery) {
-        run_.CalibrationFigures.push_back(CalibrationVisit(schedule_));
+        run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
         sinceCalibration = 0;
       }
     }
-    if (sinceCalibration > 0) run_.CalibrationFigures.push_back(CalibrationVisit(schedule_));
+    if (sinceCalibration > 0) run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
   }
 
   double RunFraction(int round, std::size_t member, int subBench) const {
@@ -288,7 +296,7 @@ class TPreciseRun {
     const std::size_t k = static_cast<std::size_t>(subBench);
     double figure = 0;
     member.Failure = Guarded([&] {
-      figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k]);
+      figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
     });
     if (member.Failure.empty()) member.Visits[k].push_back(figure);
   }
@@ -319,15 +327,20 @@ class TPreciseRun {
     return estimates;
   }
 
-  // Each of the four figures as the mean over the blocks, with its confidence interval.
+  // Each sub-benchmark's figure as the median over the blocks, with its confidence interval; the
+  // total is their sum, its interval that of the blocks' totals.
   static std::array<TMeasuredFigure, SubBenchmarkCount + 1> Figures(
       const TBlockEstimates& estimates) {
     std::array<TMeasuredFigure, SubBenchmarkCount + 1> figures{};
     for (std::size_t k = 0; k <= SubBenchmarkCount; ++k) {
       std::vector<double> column;
       for (const auto& block : estimates) column.push_back(block[k]);
-      const TMeanInterval interval = MeanWithInterval(column);
-      figures[k] = {interval.Mean, interval.HalfWidth};
+      const TMedianInterval interval = MedianWithInterval(column);
+      figures[k] = {interval.Median, interval.HalfWidth};
+    }
+    figures[SubBenchmarkCount].Value = 0;
+    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+      figures[SubBenchmarkCount].Value += figures[k].Value;
     }
     return figures;
   }
@@ -358,8 +371,14 @@ class TPreciseRun {
     };
     result.Line = line(result.Figures);
     if (context_.Settings.Relative && members_[reference_].Failure.empty()) {
-      result.Relative = Figures(Ratios(estimates, BlockEstimates(members_[reference_])));
-      result.RelativeLine = line(*result.Relative);
+      const TBlockEstimates reference = BlockEstimates(members_[reference_]);
+      std::array<TMeasuredFigure, SubBenchmarkCount + 1> relative =
+          Figures(Ratios(estimates, reference));
+      // The relative total is that of the two totals, like the total itself a sum of medians.
+      relative[SubBenchmarkCount].Value =
+          kPercent * result.Figures[SubBenchmarkCount].Value / Figures(reference)[SubBenchmarkCount].Value;
+      result.Relative = relative;
+      result.RelativeLine = line(relative);
     }
     return result;
   }
@@ -370,6 +389,7 @@ class TPreciseRun {
   const TPreciseSchedule& schedule_;
   std::vector<TRotationMember> members_;
   std::size_t reference_ = kNoResult;
+  std::vector<int64_t> slices_ = std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
 };
 
 void RequireRunnable(const TBenchmarkSettings& settings) {
@@ -382,7 +402,10 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
   const TPreciseSchedule& schedule = settings.Schedule;
   const bool slicesValid = std::all_of(schedule.SlicePasses.begin(), schedule.SlicePasses.end(),
                                        [](int passes) { return passes > 0; });
-  if (!slicesValid || schedule.WarmUpSlices < 0 || schedule.TimedSlices < 1 ||
+  const bool visitsValid = schedule.TimedSlices >= 1 &&
+                           schedule.MinSlices > schedule.TimedSlices &&
+                           schedule.MaxSlices >= schedule.MinSlices && schedule.WarmMargin >= 0;
+  if (!slicesValid || !visitsValid ||
       schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks || schedule.Quantile < 0 ||
       schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
     throw std::invalid_argument("the precise benchmark schedule cannot be run");

@@ -33,15 +33,22 @@ enum class TBenchmarkMode {
 struct TPreciseSchedule {
   // Passes over each sub-benchmark's set in one timed slice.
   std::array<int, SubBenchmarkCount> SlicePasses = {280, 10, 6};
-  // Slices run untimed at the start of each visit, so that the timed ones find the entry warm.
-  int WarmUpSlices = 2;
-  // Timed slices per visit; the fastest of them is the visit's figure.
+  // A visit runs slices until the entry is warm: until its last TimedSlices slices are no more
+  // than WarmMargin faster than the best slice before them. The fastest of those last slices is
+  // the visit's figure. Some candidates learn a whole set's branches only after a third of a run.
   int TimedSlices = 5;
+  double WarmMargin = 0.01;
+  // Slices per visit, at least and at most.
+  int MinSlices = 8;
+  int MaxSlices = 40;
   // Rounds; each visits every entry once in each sub-benchmark.
-  int Rounds = 144;
-  // The rounds are cut into this many blocks of consecutive rounds to tell the uncertainty.
-  int Blocks = 6;
-  // The figure of a sub-benchmark is this quantile of its visits' figures.
+  int Rounds = 100;
+  // The rounds are cut into this many blocks of consecutive rounds. In each block a sub-benchmark
+  // is estimated by this quantile of its visits' figures: the fast end, where the host left the
+  // processor to the entry, without the luckiest slice. The figure is the median of the blocks'
+  // estimates, its uncertainty their disagreement; a block spent in a slow phase of the host
+  // moves neither much.
+  int Blocks = 10;
   double Quantile = 0.1;
   // A calibration visit after every this many entries of a round (and at the end of a round).
   int CalibrationEvery = 8;

@@ -15,6 +15,10 @@ constexpr double kStudentT95[] = {
 };
 // Beyond the table the normal distribution's value is close enough.
 constexpr double kNormal95 = 1.960;
+// The median absolute deviation times this estimates the standard deviation of normal values.
+constexpr double kDeviationPerMad = 1.4826;
+// The standard error of a median is sqrt(pi / 2) times that of a mean, for normal values.
+constexpr double kMedianErrorPerMeanError = 1.2533;
 
 double StudentT95(std::size_t degreesOfFreedom) {
   return degreesOfFreedom <= std::size(kStudentT95) ? kStudentT95[degreesOfFreedom - 1]
@@ -32,17 +36,16 @@ double Quantile(std::vector<double> values, double q) {
   return values[below] + weight * (values[above] - values[below]);
 }
 
-TMeanInterval MeanWithInterval(std::span<const double> values) {
-  TMeanInterval interval;
-  if (values.empty()) return interval;
-  double sum = 0;
-  for (const double value : values) sum += value;
-  const double count = static_cast<double>(values.size());
-  interval.Mean = sum / count;
+TMedianInterval MedianWithInterval(std::span<const double> values) {
+  TMedianInterval interval;
+  const std::vector<double> all(values.begin(), values.end());
+  interval.Median = Quantile(all, 0.5);
   if (values.size() < 2) return interval;
-  double squares = 0;
-  for (const double value : values) squares += (value - interval.Mean) * (value - interval.Mean);
-  interval.StandardError = std::sqrt(squares / (count - 1) / count);
+  std::vector<double> deviations;
+  for (const double value : values) deviations.push_back(std::fabs(value - interval.Median));
+  const double deviation = kDeviationPerMad * Quantile(deviations, 0.5);
+  interval.StandardError = kMedianErrorPerMeanError * deviation /
+                           std::sqrt(static_cast<double>(values.size()));
   interval.HalfWidth = StudentT95(values.size() - 1) * interval.StandardError;
   return interval;
 }

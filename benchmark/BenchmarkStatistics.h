@@ -7,11 +7,13 @@
 // statistics; `values` must not be empty.
 double Quantile(std::vector<double> values, double q);
 
-// The mean of `values`, its standard error and the half-width of its 95 % confidence interval
-// (Student's t); the last two are 0 for fewer than two values.
-struct TMeanInterval {
-  double Mean = 0;
+// The median of `values`, its standard error and the half-width of its 95 % confidence interval,
+// judged robustly from the median absolute deviation, so that one value far off (a block of
+// rounds spent in one of the host's slow phases) moves neither the median nor its interval much.
+// The last two are 0 for fewer than two values; `values` must not be empty.
+struct TMedianInterval {
+  double Median = 0;
   double StandardError = 0;
   double HalfWidth = 0;
 };
-TMeanInterval MeanWithInterval(std::span<const double> values);
+TMedianInterval MedianWithInterval(std::span<const double> values);

@@ -18,6 +18,9 @@ constexpr double kPairQuantile = 0.9;
 // 1.645 * sqrt(2).
 constexpr double kNormalPairSpread90 = 1.645 * 1.4142135623730951;
 
+// The calibration figures of one entry in the specified mode, one before each sub-benchmark.
+constexpr std::size_t kSubBenchmarks = 3;
+
 double PairSpread(double x, double y) {
   return 100 * std::fabs(x - y) / ((x + y) / 2);
 }
@@ -37,9 +40,11 @@ constexpr TLevelText kLevelTexts[] = {
 TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator) {
   TNoiseVerdict verdict;
   verdict.Percent = percent;
-  verdict.Level = percent <= kGreenLimit    ? TNoiseLevel::Quiet
-                  : percent <= kYellowLimit ? TNoiseLevel::Noisy
-                                            : TNoiseLevel::VeryNoisy;
+  // Judged as shown, with one decimal, so that the text and the level never disagree.
+  const double shown = std::round(percent * 10) / 10;
+  verdict.Level = shown <= kGreenLimit    ? TNoiseLevel::Quiet
+                  : shown <= kYellowLimit ? TNoiseLevel::Noisy
+                                          : TNoiseLevel::VeryNoisy;
   for (const TLevelText& entry : kLevelTexts) {
     if (entry.Level == verdict.Level) {
       verdict.Text = "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %: " +
@@ -60,10 +65,15 @@ std::string NoiseLogLine(const TNoiseVerdict& verdict) {
 }
 
 double SpecifiedModeNoise(std::span<const double> calibration) {
+  std::vector<double> totals;
+  for (std::size_t i = 0; i + kSubBenchmarks <= calibration.size(); i += kSubBenchmarks) {
+    totals.push_back(calibration[i] + calibration[i + 1] + calibration[i + 2]);
+  }
+  if (totals.size() < 2) totals.assign(calibration.begin(), calibration.end());
   std::vector<double> spreads;
-  for (std::size_t i = 0; i < calibration.size(); ++i) {
-    for (std::size_t j = i + 1; j < calibration.size(); ++j) {
-      spreads.push_back(PairSpread(calibration[i], calibration[j]));
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    for (std::size_t j = i + 1; j < totals.size(); ++j) {
+      spreads.push_back(PairSpread(totals[i], totals[j]));
     }
   }
   return spreads.empty() ? 0 : Quantile(spreads, kPairQuantile);
@@ -82,6 +92,6 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
                  quantile));
   }
   if (estimates.size() < 2) return 0;
-  const TMeanInterval interval = MeanWithInterval(estimates);
-  return 100 * kNormalPairSpread90 * interval.StandardError / interval.Mean;
+  const TMedianInterval interval = MedianWithInterval(estimates);
+  return 100 * kNormalPairSpread90 * interval.StandardError / interval.Median;
 }

@@ -30,8 +30,11 @@ TNoiseVerdict UnmeasuredNoise();
 // The run log's line after a benchmark block.
 std::string NoiseLogLine(const TNoiseVerdict& verdict);
 
-// The noise of a run in the specified mode, from one calibration figure per sub-benchmark.
+// The noise of a run in the specified mode, from one calibration figure before each sub-benchmark,
+// in order: the spread of the calibration's sums over each entry's three (as its total sums three
+// figures), or of the single figures when the run holds fewer than two entries.
 double SpecifiedModeNoise(std::span<const double> calibration);
 // The noise of a run in the precise mode, from its calibration figures in the order they were
-// taken, cut into `blocks` consecutive blocks, each estimated by the `quantile` as the entries are.
+// taken, cut into `blocks` consecutive blocks and estimated as the entries are: the spread that the
+// median of the blocks' estimates would show between two runs.
 double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile);

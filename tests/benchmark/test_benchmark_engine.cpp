@@ -109,8 +109,9 @@ class TRecordingListener : public TBenchmarkListener {
 TPreciseSchedule SmallSchedule() {
   TPreciseSchedule schedule;
   schedule.SlicePasses = {1, 1, 1};
-  schedule.WarmUpSlices = 1;
   schedule.TimedSlices = 2;
+  schedule.MinSlices = 3;
+  schedule.MaxSlices = 5;
   schedule.Rounds = 6;
   schedule.Blocks = 3;
   schedule.CalibrationEvery = 2;
@@ -285,16 +286,35 @@ TEST_F(BenchmarkEngine, RelativeFiguresNeedThePreciseMode) {
   EXPECT_THROW(Run({}, precise), std::invalid_argument);
 }
 
-TEST_F(BenchmarkEngine, AMachineThatSlowsDownIsTooNoisyAndTheFiguresSaySo) {
-  // Half of the run at its best, half at 1.5 times: the blocks disagree.
+// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices.
+constexpr int64_t kReadsPerRound = 24;
+
+TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSaySo) {
   precise.Schedule.Rounds = 12;
-  counter.slowdown = [](int64_t read) { return read < 144 ? 1.0 : 1.5; };
+  precise.Schedule.Blocks = 6;
+  counter.slowdown = [](int64_t read) { return 1.0 + 0.5 * static_cast<double>(read / kReadsPerRound); };
   const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
   ASSERT_TRUE(run.Results[0].Benchmarked);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::VeryNoisy);
   EXPECT_TRUE(run.Noise.Text.ends_with(
       "too noisy, the spread colours are not meaningful for this run"));
-  EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.05 * run.Results[0].Figures[3].Value);
+  EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.1 * run.Results[0].Figures[3].Value);
+}
+
+TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
+  precise.Schedule.Rounds = 12;
+  precise.Schedule.Blocks = 6;
+  // Rounds 4 and 5, the third block, at half speed.
+  counter.slowdown = [](int64_t read) {
+    return read >= 4 * kReadsPerRound && read < 6 * kReadsPerRound ? 2.0 : 1.0;
+  };
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked);
+  const std::vector<double>& visits = run.Results[0].VisitFigures[0];
+  EXPECT_NEAR(visits[4], ExpectedFigure(0, 10, 1, 2.0), 1e-9);
+  EXPECT_NEAR(run.Results[0].Figures[0].Value, ExpectedFigure(0, 10, 1), 1e-9);
+  EXPECT_NEAR(run.Results[0].Figures[3].Uncertainty, 0, 1e-9);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
 }
 
 TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {
