@@ -14,9 +14,6 @@ constexpr double kGreenLimit = 1.0;
 constexpr double kYellowLimit = 3.0;
 // One pair out of ten goes beyond the noise.
 constexpr double kPairQuantile = 0.9;
-// The 90 % point of |X - Y| for two independent normal values of standard deviation 1 is
-// 1.645 * sqrt(2).
-constexpr double kNormalPairSpread90 = 1.645 * 1.4142135623730951;
 
 // The calibration figures of one entry in the specified mode, one before each sub-benchmark.
 constexpr std::size_t kSubBenchmarks = 3;
@@ -92,6 +89,5 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
                  quantile));
   }
   if (estimates.size() < 2) return 0;
-  const TMedianInterval interval = MedianWithInterval(estimates);
-  return 100 * kNormalPairSpread90 * interval.StandardError / interval.Median;
+  return 100 * (Quantile(estimates, 0.75) - Quantile(estimates, 0.25)) / Quantile(estimates, 0.5);
 }

@@ -15,8 +15,8 @@ enum class TNoiseLevel {
 
 struct TNoiseVerdict {
   TNoiseLevel Level = TNoiseLevel::Unmeasured;
-  // The spread in percent that two repeated runs of identical code reach in one pair out of ten
-  // from the machine alone, in the mode of the run.
+  // In percent, how much the machine's speed varied as it bears on the figures of the run's mode:
+  // the spread that repeated runs of identical code can show from the machine alone.
   double Percent = 0;
   // For the status bar, the report and the command line.
   std::string Text;
@@ -35,6 +35,8 @@ std::string NoiseLogLine(const TNoiseVerdict& verdict);
 // figures), or of the single figures when the run holds fewer than two entries.
 double SpecifiedModeNoise(std::span<const double> calibration);
 // The noise of a run in the precise mode, from its calibration figures in the order they were
-// taken, cut into `blocks` consecutive blocks and estimated as the entries are: the spread that the
-// median of the blocks' estimates would show between two runs.
+// taken, cut into `blocks` consecutive blocks and estimated as the entries are: how far the faster
+// and the slower half of the blocks lie apart (their interquartile range, relative to the median).
+// One block in a slow phase does not count; a machine that changes speed for minutes does, since
+// a run of its slower state would give other figures.
 double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile);

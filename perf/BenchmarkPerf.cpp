@@ -1,12 +1,14 @@
 // strtoint32-benchstat: how repeatable the two benchmark modes are on this machine.
 //
-//   strtoint32-benchstat [--passes N] [--modes sp|s|p] [--rounds R] [--dump FILE] [names...]
+//   strtoint32-benchstat [--passes N] [--modes sp|s|p] [--relative] [--rounds R] [--dump FILE]
+//                        [names...]
 //
 // Benchmarks the named entries (all when none are named) N times (3 by default) in each mode, the
 // modes alternating (specified, precise, specified, ...), all in this one process on identical
 // code, and prints for each mode what a Bench Test would show: the spread of each entry's totals
 // between the passes, the share of pairs in each colour band, the alignment spread of each
-// candidate in each pass, the noise verdicts and the time taken. --dump writes every precise visit
+// candidate in each pass, the noise verdicts and the time taken; --relative adds the same for the
+// precise runs' figures relative to the reference. --dump writes every precise visit
 // and calibration figure for a closer look. Pin it to one processor (taskset -c N) to measure.
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +34,7 @@ struct TOptions {
   int Passes = 3;
   std::string Modes = "sp";
   std::optional<int> Rounds;
+  bool Relative = false;
   std::string DumpFile;
   std::vector<std::string> Names;
 };
@@ -39,6 +42,17 @@ struct TOptions {
 struct TModeRuns {
   TBenchmarkMode Mode;
   std::vector<TBenchmarkRunResult> Runs;
+  // Shows the relative lines of the runs in place of the measured ones.
+  bool Relative = false;
+
+  const std::string& Line(std::size_t pass, std::size_t entry) const {
+    const TBenchmarkResult& result = Runs[pass].Results[entry];
+    return Relative && result.Benchmarked ? result.RelativeLine : result.Line;
+  }
+  std::string Name() const {
+    return std::string(Mode == TBenchmarkMode::Specified ? "specified" : "precise") +
+           (Relative ? " relative" : "");
+  }
 };
 
 class TQuietListener : public TBenchmarkListener {
@@ -48,10 +62,6 @@ class TQuietListener : public TBenchmarkListener {
                  progress.EntryCount, progress.Round, progress.RoundCount, progress.SecondsLeft);
   }
 };
-
-const char* ModeName(TBenchmarkMode mode) {
-  return mode == TBenchmarkMode::Specified ? "specified" : "precise";
-}
 
 bool ParseOptions(int argc, char** argv, TOptions& options) {
   for (int i = 1; i < argc; ++i) {
@@ -63,6 +73,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Modes = argv[++i];
     } else if (arg == "--rounds" && hasValue) {
       options.Rounds = std::atoi(argv[++i]);
+    } else if (arg == "--relative") {
+      options.Relative = true;
     } else if (arg == "--dump" && hasValue) {
       options.DumpFile = argv[++i];
     } else if (arg.starts_with("--")) {
@@ -99,18 +111,19 @@ double LineSpread(const std::string& a, const std::string& b) {
 
 void PrintEntryTable(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
   std::printf("\n%s mode: totals per pass, largest spread between passes [%%]\n",
-              ModeName(mode.Mode));
+              mode.Name().c_str());
   for (std::size_t e = 0; e < entries.size(); ++e) {
     std::printf("  %-26s", entries[e].Name.c_str());
     double largest = 0;
     for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
       const TBenchmarkResult& result = mode.Runs[p].Results[e];
-      std::printf(" %7s", TotalText(result.Line).c_str());
+      std::printf(" %7s", TotalText(mode.Line(p, e)).c_str());
       if (mode.Mode == TBenchmarkMode::Precise) {
-        std::printf("+-%-4.1f", result.Figures[3].Uncertainty);
+        const auto& figures = mode.Relative && result.Relative ? *result.Relative : result.Figures;
+        std::printf("+-%-4.1f", figures[3].Uncertainty);
       }
       for (std::size_t q = p + 1; q < mode.Runs.size(); ++q) {
-        largest = std::max(largest, LineSpread(result.Line, mode.Runs[q].Results[e].Line));
+        largest = std::max(largest, LineSpread(mode.Line(p, e), mode.Line(q, e)));
       }
     }
     std::printf("  %5.2f\n", largest);
@@ -124,16 +137,15 @@ void PrintAlignment(const std::vector<TFunctionEntry>& entries, const TModeRuns&
     if (entries[e].Name.size() > 2) copies[LineBase(entries[e].Name + '\t')].push_back(e);
   }
   std::printf("\n%s mode: alignment spread per candidate in each pass [%%], copies' totals\n",
-              ModeName(mode.Mode));
+              mode.Name().c_str());
   for (const auto& [base, members] : copies) {
     if (members.size() < 2) continue;
     std::printf("  %-24s", base.c_str());
-    for (const TBenchmarkRunResult& run : mode.Runs) {
+    for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
       double largest = 0;
       for (std::size_t i = 0; i < members.size(); ++i) {
         for (std::size_t j = i + 1; j < members.size(); ++j) {
-          largest = std::max(largest, LineSpread(run.Results[members[i]].Line,
-                                                 run.Results[members[j]].Line));
+          largest = std::max(largest, LineSpread(mode.Line(p, members[i]), mode.Line(p, members[j])));
         }
       }
       std::printf(" %5.2f", largest);
@@ -141,7 +153,7 @@ void PrintAlignment(const std::vector<TFunctionEntry>& entries, const TModeRuns&
     std::printf("  |");
     for (const std::size_t member : members) {
       std::printf(" %c:%s", mode.Runs[0].Results[member].PlacementDigit,
-                  TotalText(mode.Runs[0].Results[member].Line).c_str());
+                  TotalText(mode.Line(0, member)).c_str());
     }
     std::printf("\n");
   }
@@ -158,8 +170,7 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
     double largest = 0;
     for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
       for (std::size_t q = p + 1; q < mode.Runs.size(); ++q) {
-        const double spread =
-            LineSpread(mode.Runs[p].Results[e].Line, mode.Runs[q].Results[e].Line);
+        const double spread = LineSpread(mode.Line(p, e), mode.Line(q, e));
         largest = std::max(largest, spread);
         ++pairs;
         (spread <= 1.0 ? green : spread <= 3.0 ? yellow : red) += 1;
@@ -170,7 +181,7 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
   }
   std::printf("\n%s mode: median spread %.2f %%, max spread %.2f %%, pairs green %.0f %% "
               "yellow %.0f %% red %.0f %%\n",
-              ModeName(mode.Mode), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
+              mode.Name().c_str(), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
               100.0 * yellow / pairs, 100.0 * red / pairs);
   for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
     std::printf("  pass %zu: %6.1f s on processor %d; %s\n", p + 1, mode.Runs[p].Seconds,
@@ -181,7 +192,8 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
 void Dump(std::ofstream& out, int pass, const TModeRuns& mode,
           const std::vector<TFunctionEntry>& entries) {
   const TBenchmarkRunResult& run = mode.Runs.back();
-  out << "run " << ModeName(mode.Mode) << ' ' << pass << ' ' << run.Seconds << '\n';
+  out << "run " << (mode.Mode == TBenchmarkMode::Specified ? "specified" : "precise") << ' '
+      << pass << ' ' << run.Seconds << '\n';
   out << "calibration";
   for (const double figure : run.CalibrationFigures) out << ' ' << figure;
   out << '\n';
@@ -222,11 +234,21 @@ int main(int argc, char** argv) {
       TBenchmarkSettings settings;
       settings.Mode = mode.Mode;
       if (options.Rounds) settings.Schedule.Rounds = *options.Rounds;
-      std::fprintf(stderr, "pass %d, %s mode\n", pass + 1, ModeName(mode.Mode));
+      settings.Relative = options.Relative && mode.Mode == TBenchmarkMode::Precise;
+      std::fprintf(stderr, "pass %d, %s mode\n", pass + 1, mode.Name().c_str());
       mode.Runs.push_back(BenchmarkEntries(entries, settings, listener));
       std::fprintf(stderr, "\r  %.1f s; %s\n", mode.Runs.back().Seconds,
                    mode.Runs.back().Noise.Text.c_str());
       if (dump.is_open()) Dump(dump, pass, mode, entries);
+    }
+  }
+  if (options.Relative) {
+    const std::size_t measured = modes.size();
+    for (std::size_t m = 0; m < measured; ++m) {
+      if (modes[m].Mode == TBenchmarkMode::Precise && !modes[m].Relative) {
+        modes.push_back(modes[m]);
+        modes.back().Relative = true;
+      }
     }
   }
   for (const TModeRuns& mode : modes) {
@@ -234,7 +256,7 @@ int main(int argc, char** argv) {
     PrintAlignment(entries, mode);
   }
   for (const TModeRuns& mode : modes) PrintSummary(entries, mode);
-  if (modes.size() == 2) {
+  if (options.Modes == "sp") {
     double seconds[2] = {0, 0};
     for (std::size_t m = 0; m < 2; ++m) {
       for (const TBenchmarkRunResult& run : modes[m].Runs) seconds[m] += run.Seconds;

@@ -74,13 +74,11 @@ TEST(NoiseVerdict, SpecifiedNoiseComparesTheEntriesCalibrationTotals) {
   EXPECT_NEAR(SpecifiedModeNoise(oneEntry), 9.5238, 1e-4);
 }
 
-TEST(NoiseVerdict, PreciseNoiseComesFromTheDisagreementOfTheBlocks) {
-  // Blocks of two, each estimated by its lowest value: 100, 102, 106; median 102, median
-  // deviation 2.
-  const std::vector<double> calibration = {100, 101, 102, 102, 106, 107};
-  const double standardError = 1.2533 * 1.4826 * 2 / std::sqrt(3.0);
-  EXPECT_NEAR(PreciseModeNoise(calibration, 3, 0), 100 * 1.645 * std::sqrt(2.0) * standardError / 102,
-              1e-3);
+TEST(NoiseVerdict, PreciseNoiseIsTheRangeOfTheMiddleBlocks) {
+  // Blocks of two, each estimated by its lowest value: 100, 102, 104, 106, 150. The quartiles
+  // 102 and 106 lie 4 apart around the median 104; the slow last block does not count.
+  const std::vector<double> calibration = {100, 101, 102, 103, 104, 104, 106, 107, 150, 150};
+  EXPECT_NEAR(PreciseModeNoise(calibration, 5, 0), 100 * 4.0 / 104, 1e-9);
 }
 
 }  // namespace
