@@ -19,7 +19,7 @@ using TClock = std::chrono::steady_clock;
 // The listener hears of progress at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 constexpr double kPercent = 100;
-constexpr std::size_t kNoResult = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoReference = std::numeric_limits<std::size_t>::max();
 
 std::string CurrentExceptionText() {
   try {
@@ -80,8 +80,9 @@ double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule
     if (taken < schedule.MinSlices) continue;
     const int64_t before = *std::min_element(first, first + taken - schedule.TimedSlices);
     lastBest = *std::min_element(first + taken - schedule.TimedSlices, first + taken);
-    warm = static_cast<double>(lastBest) >= (1 - schedule.WarmMargin) * static_cast<double>(before) ||
-           taken == schedule.MaxSlices;
+    warm =
+        static_cast<double>(lastBest) >= (1 - schedule.WarmMargin) * static_cast<double>(before) ||
+        taken == schedule.MaxSlices;
   }
   return ScaledSeconds(lastBest, sub.Scale * sub.Repetitions / passes);
 }
@@ -188,8 +189,8 @@ class TSpecifiedRun {
   TBenchmarkRunResult& run_;
   const TBenchmarkCheck check_;
   std::array<int64_t, RunCount> ticks_{};
-  std::vector<int64_t> slices_ = std::vector<int64_t>(static_cast<std::size_t>(
-      context_.Settings.Schedule.MaxSlices));
+  std::vector<int64_t> slices_ =
+      std::vector<int64_t>(static_cast<std::size_t>(context_.Settings.Schedule.MaxSlices));
 };
 
 // --- The precise mode: every entry visited once per round in every sub-benchmark. ---
@@ -197,7 +198,6 @@ class TSpecifiedRun {
 // One candidate of the rotation: an entry of the run, or the reference added for relative figures.
 struct TRotationMember {
   TFunctionEntry Entry;
-  std::size_t ResultIndex = kNoResult;
   char Digit = '0';
   std::string Failure;
   // Visit figures by sub-benchmark, one per round so far.
@@ -214,28 +214,31 @@ class TPreciseRun {
               TBenchmarkRunResult& run)
       : entries_(entries), context_(context), run_(run), schedule_(context.Settings.Schedule) {
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      members_.push_back({entries[index], index, PlacementDigit(entries[index].Func), {}, {}, {}});
+      members_.push_back({entries[index], PlacementDigit(entries[index].Func), {}, {}, {}});
       if (entries[index].Name == ReferenceEntryName) reference_ = index;
     }
-    if (context.Settings.Relative && reference_ == kNoResult) {
+    if (context.Settings.Relative && reference_ == kNoReference) {
       reference_ = members_.size();
       const TFunctionEntry reference{ReferenceEntryName, ReferenceStrToInt32};
-      members_.push_back({reference, kNoResult, PlacementDigit(reference.Func), {}, {}, {}});
+      members_.push_back({reference, PlacementDigit(reference.Func), {}, {}, {}});
     }
   }
 
   void Run() {
     CheckMembers();
     for (int round = 0; round < schedule_.Rounds && !run_.Stopped; ++round) RunRound(round);
-    const bool measured = !run_.Stopped && !run_.CalibrationFigures.empty();
-    run_.Noise = measured ? NoiseVerdictOf(PreciseModeNoise(run_.CalibrationFigures,
-                                                            schedule_.Blocks, schedule_.Quantile),
-                                           context_.Settings.DecimalSeparator)
-                          : UnmeasuredNoise();
+    // Every entry is measured until the last round: a stopped run has no result at all.
+    if (run_.Stopped) {
+      run_.Noise = UnmeasuredNoise();
+      return;
+    }
+    run_.Noise = run_.CalibrationFigures.empty()
+                     ? UnmeasuredNoise()
+                     : NoiseVerdictOf(PreciseModeNoise(run_.CalibrationFigures, schedule_.Blocks,
+                                                       schedule_.Quantile),
+                                      context_.Settings.DecimalSeparator);
     for (std::size_t index = 0; index < entries_.size(); ++index) {
-      const TRotationMember& member = members_[index];
-      if (run_.Stopped && member.Failure.empty()) continue;
-      run_.Results.push_back(ResultOf(member));
+      run_.Results.push_back(ResultOf(members_[index]));
       context_.Listener.EntryBenchmarked(index, run_.Results.back());
     }
   }
@@ -250,7 +253,8 @@ class TPreciseRun {
     for (std::size_t index = 0; index < members_.size(); ++index) {
       progress.Entry = std::min(index, entries_.size() - 1);
       context_.Report(progress);
-      members_[index].Failure = check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
+      members_[index].Failure =
+          check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
     }
   }
 
@@ -283,7 +287,8 @@ class TPreciseRun {
         sinceCalibration = 0;
       }
     }
-    if (sinceCalibration > 0) run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+    if (sinceCalibration > 0)
+      run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
   }
 
   double RunFraction(int round, std::size_t member, int subBench) const {
@@ -375,8 +380,8 @@ class TPreciseRun {
       std::array<TMeasuredFigure, SubBenchmarkCount + 1> relative =
           Figures(Ratios(estimates, reference));
       // The relative total is that of the two totals, like the total itself a sum of medians.
-      relative[SubBenchmarkCount].Value =
-          kPercent * result.Figures[SubBenchmarkCount].Value / Figures(reference)[SubBenchmarkCount].Value;
+      relative[SubBenchmarkCount].Value = kPercent * result.Figures[SubBenchmarkCount].Value /
+                                          Figures(reference)[SubBenchmarkCount].Value;
       result.Relative = relative;
       result.RelativeLine = line(relative);
     }
@@ -388,8 +393,9 @@ class TPreciseRun {
   TBenchmarkRunResult& run_;
   const TPreciseSchedule& schedule_;
   std::vector<TRotationMember> members_;
-  std::size_t reference_ = kNoResult;
-  std::vector<int64_t> slices_ = std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
+  std::size_t reference_ = kNoReference;
+  std::vector<int64_t> slices_ =
+      std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
 };
 
 void RequireRunnable(const TBenchmarkSettings& settings) {
@@ -402,12 +408,10 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
   const TPreciseSchedule& schedule = settings.Schedule;
   const bool slicesValid = std::all_of(schedule.SlicePasses.begin(), schedule.SlicePasses.end(),
                                        [](int passes) { return passes > 0; });
-  const bool visitsValid = schedule.TimedSlices >= 1 &&
-                           schedule.MinSlices > schedule.TimedSlices &&
+  const bool visitsValid = schedule.TimedSlices >= 1 && schedule.MinSlices > schedule.TimedSlices &&
                            schedule.MaxSlices >= schedule.MinSlices && schedule.WarmMargin >= 0;
-  if (!slicesValid || !visitsValid ||
-      schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks || schedule.Quantile < 0 ||
-      schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
+  if (!slicesValid || !visitsValid || schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks ||
+      schedule.Quantile < 0 || schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
     throw std::invalid_argument("the precise benchmark schedule cannot be run");
   }
 }
@@ -416,8 +420,7 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
 
 TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
                                      const TBenchmarkSettings& settings,
-                                     TBenchmarkListener& listener,
-                                     const std::atomic<bool>* stop) {
+                                     TBenchmarkListener& listener, const std::atomic<bool>* stop) {
   RequireRunnable(settings);
   ReadTimerFrequency();
   TBenchmarkRunResult run;

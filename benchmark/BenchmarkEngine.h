@@ -133,8 +133,8 @@ class TBenchmarkListener {
   // end keeps its other threads off it for the run.
   virtual void RunStarting(int) {}
   // The result of entries[index], in the order of the entries. The specified mode tells each as
-  // soon as the entry is done; the precise mode tells the failures of the check at once and all
-  // figures at the end, since every entry is measured until the last round.
+  // soon as the entry is done; the precise mode tells all at the end, since every entry is
+  // measured until the last round.
   virtual void EntryBenchmarked(std::size_t, const TBenchmarkResult&) {}
   virtual void Progress(const TBenchmarkProgress&) {}
 };
@@ -143,8 +143,8 @@ class TBenchmarkListener {
 inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
 
 // Benchmarks `entries` in `settings.Mode`. When `stop` becomes true the run ends before the next
-// timed run (specified mode) or visit (precise mode): the results returned are those of the
-// entries finished before it, which in the precise mode are only those that failed their check.
+// timed run (specified mode) or visit (precise mode): the results returned (and told) are those of
+// the entries finished before it, which in the precise mode are none.
 // Reads TimerFrequency first (Exception "QueryPerformanceFrequency failed"); std::invalid_argument
 // for relative figures in the specified mode or a schedule that cannot be run. Every failure of
 // one entry becomes its failure line; the run goes on.

@@ -30,5 +30,5 @@ std::string FormatPreciseFigure(double figure, char decimalSeparator);
 std::string FormatPreciseBenchmarkLine(const std::string& name, char placementDigit,
                                        const TMeasuredFigure& figure1,
                                        const TMeasuredFigure& figure2,
-                                       const TMeasuredFigure& figure3,
-                                       const TMeasuredFigure& total, char decimalSeparator);
+                                       const TMeasuredFigure& figure3, const TMeasuredFigure& total,
+                                       char decimalSeparator);

@@ -21,8 +21,7 @@ constexpr double kDeviationPerMad = 1.4826;
 constexpr double kMedianErrorPerMeanError = 1.2533;
 
 double StudentT95(std::size_t degreesOfFreedom) {
-  return degreesOfFreedom <= std::size(kStudentT95) ? kStudentT95[degreesOfFreedom - 1]
-                                                     : kNormal95;
+  return degreesOfFreedom <= std::size(kStudentT95) ? kStudentT95[degreesOfFreedom - 1] : kNormal95;
 }
 
 }  // namespace
@@ -44,8 +43,8 @@ TMedianInterval MedianWithInterval(std::span<const double> values) {
   std::vector<double> deviations;
   for (const double value : values) deviations.push_back(std::fabs(value - interval.Median));
   const double deviation = kDeviationPerMad * Quantile(deviations, 0.5);
-  interval.StandardError = kMedianErrorPerMeanError * deviation /
-                           std::sqrt(static_cast<double>(values.size()));
+  interval.StandardError =
+      kMedianErrorPerMeanError * deviation / std::sqrt(static_cast<double>(values.size()));
   interval.HalfWidth = StudentT95(values.size() - 1) * interval.StandardError;
   return interval;
 }

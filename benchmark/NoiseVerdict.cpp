@@ -44,8 +44,8 @@ TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator) {
                                           : TNoiseLevel::VeryNoisy;
   for (const TLevelText& entry : kLevelTexts) {
     if (entry.Level == verdict.Level) {
-      verdict.Text = "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %: " +
-                     entry.Text;
+      verdict.Text =
+          "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %: " + entry.Text;
     }
   }
   return verdict;
@@ -83,10 +83,9 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
     const std::size_t first = block * count / static_cast<std::size_t>(blocks);
     const std::size_t last = (block + 1) * count / static_cast<std::size_t>(blocks);
     if (first == last) continue;
-    estimates.push_back(
-        Quantile(std::vector<double>(calibration.begin() + static_cast<long>(first),
-                                     calibration.begin() + static_cast<long>(last)),
-                 quantile));
+    estimates.push_back(Quantile(std::vector<double>(calibration.begin() + static_cast<long>(first),
+                                                     calibration.begin() + static_cast<long>(last)),
+                                 quantile));
   }
   if (estimates.size() < 2) return 0;
   return 100 * (Quantile(estimates, 0.75) - Quantile(estimates, 0.25)) / Quantile(estimates, 0.5);

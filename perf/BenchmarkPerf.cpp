@@ -145,7 +145,8 @@ void PrintAlignment(const std::vector<TFunctionEntry>& entries, const TModeRuns&
       double largest = 0;
       for (std::size_t i = 0; i < members.size(); ++i) {
         for (std::size_t j = i + 1; j < members.size(); ++j) {
-          largest = std::max(largest, LineSpread(mode.Line(p, members[i]), mode.Line(p, members[j])));
+          largest =
+              std::max(largest, LineSpread(mode.Line(p, members[i]), mode.Line(p, members[j])));
         }
       }
       std::printf(" %5.2f", largest);
@@ -179,10 +180,11 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
     largestSpreads.push_back(largest);
     maxSpread = std::max(maxSpread, largest);
   }
-  std::printf("\n%s mode: median spread %.2f %%, max spread %.2f %%, pairs green %.0f %% "
-              "yellow %.0f %% red %.0f %%\n",
-              mode.Name().c_str(), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
-              100.0 * yellow / pairs, 100.0 * red / pairs);
+  std::printf(
+      "\n%s mode: median spread %.2f %%, max spread %.2f %%, pairs green %.0f %% "
+      "yellow %.0f %% red %.0f %%\n",
+      mode.Name().c_str(), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
+      100.0 * yellow / pairs, 100.0 * red / pairs);
   for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
     std::printf("  pass %zu: %6.1f s on processor %d; %s\n", p + 1, mode.Runs[p].Seconds,
                 mode.Runs[p].Processor, mode.Runs[p].Noise.Text.c_str());
@@ -192,8 +194,8 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
 void Dump(std::ofstream& out, int pass, const TModeRuns& mode,
           const std::vector<TFunctionEntry>& entries) {
   const TBenchmarkRunResult& run = mode.Runs.back();
-  out << "run " << (mode.Mode == TBenchmarkMode::Specified ? "specified" : "precise") << ' '
-      << pass << ' ' << run.Seconds << '\n';
+  out << "run " << (mode.Mode == TBenchmarkMode::Specified ? "specified" : "precise") << ' ' << pass
+      << ' ' << run.Seconds << '\n';
   out << "calibration";
   for (const double figure : run.CalibrationFigures) out << ' ' << figure;
   out << '\n';

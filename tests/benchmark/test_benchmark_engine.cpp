@@ -171,8 +171,8 @@ TEST_F(BenchmarkEngine, PreciseFiguresAreInTheSpecifiedUnitWithOneDecimal) {
   char expectedLine[160];
   std::snprintf(expectedLine, sizeof expectedLine,
                 "StrToInt32_X_Pas_1_a\t%c\t%.1f+-0.0\t%.1f+-0.0\t%.1f+-0.0\t+-0.0\t%.1f",
-                PlacementDigit(Costed<100>), ExpectedFigure(0, 100, 1),
-                ExpectedFigure(1, 100, 1), ExpectedFigure(2, 100, 1), total);
+                PlacementDigit(Costed<100>), ExpectedFigure(0, 100, 1), ExpectedFigure(1, 100, 1),
+                ExpectedFigure(2, 100, 1), total);
   EXPECT_EQ(result.Line, expectedLine);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
   EXPECT_EQ(run.Noise.Text, "Machine noise 0.0 %: quiet, the spread colours are meaningful");
@@ -250,15 +250,15 @@ TEST_F(BenchmarkEngine, AFaultInsideTheTimedLoopFailsOnlyThatEntry) {
 TEST_F(BenchmarkEngine, RelativeFiguresArePercentOfTheReferenceMeasuredAlongside) {
   precise.Relative = true;
   // The reference is not among the entries: it is measured for the ratios and not reported.
-  const TBenchmarkRunResult run = Run(
-      {{"StrToInt32_X_Pas_1_a", Costed<50>}, {"StrToInt32_Y_Pas_2_a", Costed<200>}}, precise);
+  const TBenchmarkRunResult run =
+      Run({{"StrToInt32_X_Pas_1_a", Costed<50>}, {"StrToInt32_Y_Pas_2_a", Costed<200>}}, precise);
   ASSERT_EQ(run.Results.size(), 2u);
   const TBenchmarkResult& fast = run.Results[0];
   ASSERT_TRUE(fast.Relative.has_value());
   // The reference itself adds no simulated work, only the tick of each read.
   for (std::size_t k = 0; k < 3; ++k) {
-    const double expected =
-        100 * ExpectedFigure(static_cast<int>(k), 50, 1) / ExpectedFigure(static_cast<int>(k), 0, 1);
+    const double expected = 100 * ExpectedFigure(static_cast<int>(k), 50, 1) /
+                            ExpectedFigure(static_cast<int>(k), 0, 1);
     EXPECT_NEAR((*fast.Relative)[k].Value, expected, 1e-9 * expected) << k;
   }
   EXPECT_NEAR((*run.Results[1].Relative)[0].Value / (*fast.Relative)[0].Value,
@@ -292,12 +292,14 @@ constexpr int64_t kReadsPerRound = 24;
 TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSaySo) {
   precise.Schedule.Rounds = 12;
   precise.Schedule.Blocks = 6;
-  counter.slowdown = [](int64_t read) { return 1.0 + 0.5 * static_cast<double>(read / kReadsPerRound); };
+  counter.slowdown = [](int64_t read) {
+    return 1.0 + 0.5 * static_cast<double>(read / kReadsPerRound);
+  };
   const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
   ASSERT_TRUE(run.Results[0].Benchmarked);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::VeryNoisy);
-  EXPECT_TRUE(run.Noise.Text.ends_with(
-      "too noisy, the spread colours are not meaningful for this run"));
+  EXPECT_TRUE(
+      run.Noise.Text.ends_with("too noisy, the spread colours are not meaningful for this run"));
   EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.1 * run.Results[0].Figures[3].Value);
 }
 
@@ -323,11 +325,11 @@ TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {
     TBenchmarkSettings settings = precise;
     settings.Mode = mode;
     callsBeforeTiming = kCheckedStrings;
-    const TBenchmarkRunResult run =
-        BenchmarkEntries(std::vector<TFunctionEntry>{{"StrToInt32_X_Pas_1_a", Faulting},
-                                                     {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck},
-                                                     {"StrToInt32_Z_Pas_3_a", Faulting}},
-                         settings, fresh);
+    const TBenchmarkRunResult run = BenchmarkEntries(
+        std::vector<TFunctionEntry>{{"StrToInt32_X_Pas_1_a", Faulting},
+                                    {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck},
+                                    {"StrToInt32_Z_Pas_3_a", Faulting}},
+        settings, fresh);
     EXPECT_EQ(fresh.told, (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(fresh.lines[1], run.Results[1].Line);
     EXPECT_GT(fresh.progressCalls, 0);
@@ -341,22 +343,22 @@ TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
   listener.onEntry = [&](std::size_t) { stop = true; };
   TBenchmarkSettings specified;
   specified.CheckBeforeTiming = false;
-  TBenchmarkRunResult run =
-      Run({{"StrToInt32_X_Pas_1_a", Constant}, {"StrToInt32_Y_Pas_2_a", Constant}}, specified,
-          &stop);
+  TBenchmarkRunResult run = Run(
+      {{"StrToInt32_X_Pas_1_a", Constant}, {"StrToInt32_Y_Pas_2_a", Constant}}, specified, &stop);
   EXPECT_TRUE(run.Stopped);
   EXPECT_EQ(run.Results.size(), 1u);
-  // Precise mode: every entry is measured to the last round, so only failed checks remain.
+  // Precise mode: every entry is measured to the last round, so none is finished.
   stop = false;
   listener.onEntry = nullptr;
+  listener.told.clear();
   listener.onProgress = [&](const TBenchmarkProgress& progress) {
     if (progress.Phase == TBenchmarkPhase::Timing) stop = true;
   };
   run = Run({{"StrToInt32_X_Pas_1_a", Faulting}, {"StrToInt32_Y_Pas_2_a", Costed<1>}}, precise,
             &stop);
   EXPECT_TRUE(run.Stopped);
-  ASSERT_EQ(run.Results.size(), 1u);
-  EXPECT_FALSE(run.Results[0].Benchmarked);
+  EXPECT_TRUE(run.Results.empty());
+  EXPECT_TRUE(listener.told.empty());
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Unmeasured);
 }
 

@@ -14,15 +14,15 @@ TEST(PreciseLine, FiguresHaveOneDecimalAfterTheUsersSeparator) {
     char separator;
     const char* text;
   } cases[] = {
-      {291.44, '.', "291.4"}, {291.46, ',', "291,5"}, {0.04, '.', "0.0"},
+      {291.44, '.', "291.4"},   {291.46, ',', "291,5"},   {0.04, '.', "0.0"},
       {1234.56, '.', "1234.6"}, {99.95001, '.', "100.0"}, {12.0, ',', "12,0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPreciseFigure(c.figure, c.separator), c.text);
 }
 
 TEST(PreciseLine, EachFigureCarriesItsUncertaintyAndTheTotalComesLast) {
-  EXPECT_EQ(FormatPreciseBenchmarkLine("StrToInt32_GAV_Pas_24_a", '4', {53.94, 0.21},
-                                       {94.26, 0.34}, {93.21, 0.28}, {241.4, 0.61}, ','),
+  EXPECT_EQ(FormatPreciseBenchmarkLine("StrToInt32_GAV_Pas_24_a", '4', {53.94, 0.21}, {94.26, 0.34},
+                                       {93.21, 0.28}, {241.4, 0.61}, ','),
             "StrToInt32_GAV_Pas_24_a\t4\t53,9+-0,2\t94,3+-0,3\t93,2+-0,3\t+-0,6\t241,4");
 }
 
@@ -37,9 +37,12 @@ TEST(PreciseLine, TheAnalysisReadsOneDecimalTotals) {
     char separator;
     double value;
   } cases[] = {
-      {"291.4", '.', 291.4}, {"99.5", '.', 99.5}, {"291,4", ',', 291.4},
+      {"291.4", '.', 291.4},
+      {"99.5", '.', 99.5},
+      {"291,4", ',', 291.4},
       // Five characters are read: a total from 1000 on loses its decimal, not its value.
-      {"1234.5", '.', 1234.0}, {"12345.6", '.', 12345.0},
+      {"1234.5", '.', 1234.0},
+      {"12345.6", '.', 12345.0},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(LineValue(LineWithTotal(c.total), c.separator), c.value) << c.total;
