@@ -35,7 +35,8 @@ struct TPreciseSchedule {
   std::array<int, SubBenchmarkCount> SlicePasses = {280, 10, 6};
   // A visit runs slices until the entry is warm: until its last TimedSlices slices are no more
   // than WarmMargin faster than the best slice before them. The fastest of those last slices is
-  // the visit's figure. Some candidates learn a whole set's branches only after a third of a run.
+  // the visit's figure. A candidate that is still learning the set's branches keeps its visit
+  // going, up to MaxSlices.
   int TimedSlices = 5;
   double WarmMargin = 0.01;
   // Slices per visit, at least and at most.
