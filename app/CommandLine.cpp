@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include "app/BenchmarkCommands.h"
 #include "app/MainFormController.h"
-#include "benchmark/BenchmarkCommands.h"
-#include "validation/ValidationCommands.h"
+#include "app/RunLog.h"
+#include "app/ValidationCommands.h"
 
 namespace {
 
@@ -15,6 +16,53 @@ char UpperCase(char c) {
 // Deletes a run log when there is one; a failed deletion is not reported.
 void DeleteLog(const std::string& fileName) {
   unlink(fileName.c_str());
+}
+
+// The block that the run log did not receive: header, system line, the report, an empty line.
+// Only the report's lines when the system cannot be described.
+std::vector<std::string> UnloggedBlock(TMainFormController& form, const char* headerFormat) {
+  std::vector<std::string> block;
+  try {
+    block = {RunLogHeaderLine(headerFormat), RunLogSystemLine()};
+  } catch (const std::exception&) {
+    block.clear();
+  }
+  block.insert(block.end(), form.ReportLines().begin(), form.ReportLines().end());
+  block.emplace_back();
+  return block;
+}
+
+// The end of an unattended run: nothing the run produced is lost, and the exit code says how it
+// ended. The command's own error is already on standard error.
+void EndUnattendedRun(TMainFormController& form, const TCommandOutcome& outcome,
+                      const char* headerFormat) {
+  TMainFormView& view = form.View();
+  if (outcome.End == TCommandEnd::Completed) {
+    view.EndProgram(ExitRunCompleted);
+    return;
+  }
+  int exitCode = ExitRunFailed;
+  std::vector<std::string> lines = form.ReportLines();
+  std::string what = "The report's lines";
+  if (outcome.End == TCommandEnd::RunLogFailed) {
+    exitCode = ExitRunLogNotWritten;
+    lines = UnloggedBlock(form, headerFormat);
+    what = "The run log's block";
+  } else if (outcome.End == TCommandEnd::Stopped) {
+    exitCode = ExitRunStopped;
+    what = "The run was stopped. The report's lines";
+  }
+  view.ShowErrorBox(what + " follow on standard output.");
+  if (!view.WriteStandardOutput(JoinLinesCrLf(lines)))
+    view.ShowErrorBox("Standard output cannot be written: the lines are lost.");
+  view.EndProgram(exitCode);
+}
+
+void RunUnattended(TMainFormController& form, TCommandBody command, const char* headerFormat) {
+  form.View().PrepareForUnattendedRun();
+  form.StartCommand(std::move(command), [&form, headerFormat](const TCommandOutcome& outcome) {
+    EndUnattendedRun(form, outcome, headerFormat);
+  });
 }
 
 }  // namespace
@@ -31,21 +79,20 @@ bool HasSwitch(const std::vector<std::string>& arguments, char letter) {
   return false;
 }
 
+bool RunsUnattended(const std::vector<std::string>& arguments) {
+  return HasSwitch(arguments, BenchmarkSwitch) || HasSwitch(arguments, ValidateSwitch);
+}
+
 void WMCommandLine(TMainFormController& form) {
   const std::vector<std::string>& arguments = form.Arguments();
-  TMainFormView& view = form.View();
   if (HasSwitch(arguments, ClearLogsSwitch)) {
     DeleteLog(form.ValidationLogName());
     DeleteLog(form.BenchmarkLogName());
   }
   if (HasSwitch(arguments, BenchmarkSwitch)) {
-    view.PrepareForUnattendedRun();
-    BenchmarkAllButtonClick(form, true);
-    view.EndProgram(0);
+    RunUnattended(form, BenchmarkAllCommand(form, true), BenchmarkLogHeader);
   } else if (HasSwitch(arguments, ValidateSwitch)) {
-    view.SetFasterValidationChecked(false);
-    view.PrepareForUnattendedRun();
-    ValidateAllButtonClick(form);
-    view.EndProgram(0);
+    form.View().SetFasterValidationChecked(false);
+    RunUnattended(form, ValidateAllCommand(form), ValidationLogHeader);
   }
 }

@@ -1,22 +1,21 @@
 #include "app/MainFormController.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
+#include "app/BenchmarkCommands.h"
 #include "app/CommandLine.h"
 #include "app/RunLog.h"
 #include "app/Settings.h"
-#include "benchmark/BenchmarkCommands.h"
+#include "app/ValidationCommands.h"
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
 #include "candidates/SysUtils.h"
-#include "registry/EngineForm.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
-#include "validation/ValidationCommands.h"
 #include "validation/ValidationSets.h"
-#include "validation/ValidationTests.h"
 
 namespace {
 
@@ -34,6 +33,8 @@ constexpr TFormEdit kAllEdits[] = {
     TFormEdit::Result,
 };
 
+constexpr std::string_view kStoppedStatus = "Stopped";
+
 // The decimal point of the numeric locale that the front end has taken from the user; "." when
 // that is not a single character.
 char UserDecimalSeparator() {
@@ -47,16 +48,78 @@ std::string WindowCaption() {
                     TargetNames[ProcessorTarget], ProcessorFeatureText().c_str());
 }
 
+// The outcome of a body that raised.
+TCommandOutcome FailedOutcome(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ERunLogFailed& e) {
+    return {TCommandEnd::RunLogFailed, e.Message()};
+  } catch (const Exception& e) {
+    return {TCommandEnd::Failed, e.Message()};
+  } catch (const std::exception& e) {
+    return {TCommandEnd::Failed, e.what()};
+  }
+}
+
 }  // namespace
 
 TEngineOperations SystemEngineOperations() {
   return TEngineOperations{
-      [] { return ValidateSelectedFunction(); },
+      [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
+         TValidationListener& listener, const std::atomic<bool>* stop) {
+        return ValidateEntries(entries, settings, listener, stop);
+      },
       SubBench1,
       SubBench2,
       SubBench3,
-      SetCurrentThreadPriority,
   };
+}
+
+void TCommandRun::ShowRunningCaption(TFormButton button) {
+  OnUserInterface([this, button] { view_.SetButtonCaption(button, std::string(RunningCaption)); });
+  runningCaptions_.push_back(button);
+}
+
+void TCommandRun::FinishCaption(TFormButton button) {
+  OnUserInterface([this, button] {
+    view_.SetButtonCaption(button, std::string(DesignedButtonCaption(button)));
+  });
+  runningCaptions_.erase(std::remove(runningCaptions_.begin(), runningCaptions_.end(), button),
+                         runningCaptions_.end());
+}
+
+bool TMainFormController::TWorkerEngineForm::FasterValidationChecked() const {
+  return form_.tasks_.OnUserInterfaceThread() ? form_.view_.FasterValidationChecked()
+                                              : fasterValidation_;
+}
+
+bool TMainFormController::TWorkerEngineForm::ShowErrorDialogChecked() const {
+  return form_.tasks_.OnUserInterfaceThread() ? form_.view_.ShowErrorDialogChecked()
+                                              : showErrorDialog_;
+}
+
+void TMainFormController::TWorkerEngineForm::SetResultEditText(const std::string& text) {
+  TMainFormView& view = form_.view_;
+  if (form_.tasks_.OnUserInterfaceThread()) {
+    view.SetResultEditText(text);
+  } else {
+    form_.tasks_.Post([&view, text] { view.SetResultEditText(text); });
+  }
+}
+
+// Modal: a worker waits until the user has closed the box. A window that has gone shows nothing.
+void TMainFormController::TWorkerEngineForm::ShowMessageBox(const std::string& caption,
+                                                            const std::string& message) {
+  TMainFormView& view = form_.view_;
+  try {
+    form_.tasks_.Invoke([&] { view.ShowMessageBox(caption, message); });
+  } catch (const TUserInterfaceTasks::TClosed&) {
+  }
+}
+
+void TMainFormController::TWorkerEngineForm::TakeCheckBoxes() {
+  fasterValidation_ = form_.view_.FasterValidationChecked();
+  showErrorDialog_ = form_.view_.ShowErrorDialogChecked();
 }
 
 TMainFormController::TMainFormController(TMainFormView& view, std::vector<std::string> arguments)
@@ -64,12 +127,17 @@ TMainFormController::TMainFormController(TMainFormView& view, std::vector<std::s
       report_(view, UserDecimalSeparator()),
       arguments_(std::move(arguments)),
       engine_(SystemEngineOperations()),
-      settingsFileName_(UserSettingsFileName()) {
-  EngineForm = &view_;
+      settingsFileName_(UserSettingsFileName()),
+      engineForm_(*this) {
+  tasks_.SetWake([&view] { view.WakeUserInterface(); });
+  EngineForm = &engineForm_;
 }
 
 TMainFormController::~TMainFormController() {
-  if (EngineForm == &view_) EngineForm = nullptr;
+  stop_ = true;
+  tasks_.Close();
+  if (worker_.joinable()) worker_.join();
+  if (EngineForm == &engineForm_) EngineForm = nullptr;
 }
 
 void TMainFormController::HandleEvent(const std::function<void()>& handler) {
@@ -107,35 +175,42 @@ void TMainFormController::WMCommandLine() {
 }
 
 void TMainFormController::ValidateButtonClick() {
-  HandleEvent([this] { ::ValidateButtonClick(*this); });
+  StartCommand(ValidateCommand(*this));
 }
 
 void TMainFormController::ValidateAllButtonClick() {
-  HandleEvent([this] { ::ValidateAllButtonClick(*this); });
+  StartCommand(ValidateAllCommand(*this));
 }
 
 void TMainFormController::BenchmarkButtonClick() {
-  HandleEvent([this] { ::BenchmarkButtonClick(*this); });
+  StartCommand(BenchmarkCommand(*this));
 }
 
 void TMainFormController::BenchmarkAllButtonClick(bool hasSender) {
-  HandleEvent([this, hasSender] { ::BenchmarkAllButtonClick(*this, hasSender); });
+  StartCommand(BenchmarkAllCommand(*this, hasSender));
 }
 
 void TMainFormController::BenchTestButtonClick() {
-  HandleEvent([this] { ::BenchTestButtonClick(*this); });
+  StartCommand(BenchTestCommand(*this));
 }
 
 void TMainFormController::AlignCheckButtonClick() {
+  if (running_) return;
   HandleEvent([this] { ::AlignCheckButtonClick(report_, selection_); });
 }
 
 void TMainFormController::CleanButtonClick() {
+  if (running_) return;
   HandleEvent([this] { ::CleanButtonClick(report_); });
 }
 
 void TMainFormController::ClearButtonClick() {
+  if (running_) return;
   HandleEvent([this] { report_.Clear(); });
+}
+
+void TMainFormController::StopButtonClick() {
+  if (running_) stop_ = true;
 }
 
 void TMainFormController::FormClose() {
@@ -146,24 +221,101 @@ void TMainFormController::SaveReport(const std::string& fileName) {
   SaveReportLines(fileName, report_.Lines);
 }
 
+bool TMainFormController::StartCommand(TCommandBody body,
+                                       std::function<void(const TCommandOutcome&)> onEnd) {
+  if (running_) return false;
+  running_ = true;
+  showingProgress_ = true;
+  onEnd_ = std::move(onEnd);
+  stop_ = false;
+  progress_.Reset({});
+  commandStarted_ = TCommandProgress::TClock::now();
+  statusBeforeCommand_ = view_.StatusText();
+  engineForm_.TakeCheckBoxes();
+  view_.SetCommandRunning(true);
+  worker_ = std::thread([this, body = std::move(body)] { RunCommand(body); });
+  return true;
+}
+
+// On the worker thread: the body, then its end handed to the user-interface thread.
+void TMainFormController::RunCommand(const TCommandBody& body) {
+  TCommandRun run(tasks_, view_, stop_, progress_);
+  TCommandOutcome outcome;
+  try {
+    outcome.End = body(run);
+  } catch (const TUserInterfaceTasks::TClosed&) {
+    return;
+  } catch (...) {
+    outcome = FailedOutcome(std::current_exception());
+  }
+  tasks_.Post([this, outcome, captions = run.RunningCaptions()] { EndCommand(outcome, captions); });
+}
+
+void TMainFormController::EndCommand(const TCommandOutcome& outcome,
+                                     const std::vector<TFormButton>& captions) {
+  if (worker_.joinable()) worker_.join();
+  for (const TFormButton button : captions) {
+    view_.SetButtonCaption(button, std::string(DesignedButtonCaption(button)));
+  }
+  if (showingProgress_) {
+    switch (outcome.End) {
+      case TCommandEnd::Completed:
+        CompleteProgress();
+        break;
+      case TCommandEnd::Stopped:
+        ShowProgress();
+        view_.SetStatusText(std::string(kStoppedStatus));
+        break;
+      case TCommandEnd::Failed:
+      case TCommandEnd::RunLogFailed:
+        // A command that failed before its end leaves the status bar as it found it.
+        view_.SetStatusText(statusBeforeCommand_);
+        break;
+    }
+  } else if (outcome.End == TCommandEnd::Stopped) {
+    view_.SetStatusText(std::string(kStoppedStatus));
+  }
+  showingProgress_ = false;
+  report_.Show();
+  running_ = false;
+  view_.SetCommandRunning(false);
+  if (outcome.End == TCommandEnd::Failed || outcome.End == TCommandEnd::RunLogFailed) {
+    view_.ShowErrorBox(outcome.Error);
+  }
+  // The handler may start the next command or end the program.
+  const std::function<void(const TCommandOutcome&)> onEnd = std::move(onEnd_);
+  onEnd_ = nullptr;
+  if (onEnd) onEnd(outcome);
+}
+
+void TMainFormController::ShowProgress() {
+  if (!showingProgress_) return;
+  const TProgressDisplay display =
+      DisplayProgress(progress_.Read(), commandStarted_, TCommandProgress::TClock::now());
+  if (!display.Status.empty()) view_.SetStatusText(display.Status);
+  view_.ShowProgress(display);
+}
+
+void TMainFormController::CompleteProgress() {
+  progress_.Update([](TCommandProgress& progress) {
+    progress.Entry = progress.EntryCount;
+    progress.RunFraction = 1;
+    progress.StepShare = 0;
+  });
+  TProgressDisplay display =
+      DisplayProgress(progress_.Read(), commandStarted_, TCommandProgress::TClock::now());
+  view_.ShowProgress(display);
+  showingProgress_ = false;
+}
+
 void TMainFormController::ClearEdits() {
   for (const TFormEdit edit : kAllEdits) view_.SetEditText(edit, "");
 }
 
 void TMainFormController::AppendRunLog(const std::string& fileName, const char* headerFormat) {
-  ::AppendRunLog(runLogLines_, fileName, headerFormat, report_.Lines);
-}
-
-TRunningCaption::TRunningCaption(TMainFormView& view, TFormButton button)
-    : view_(view), button_(button) {
-  view_.SetButtonCaption(button_, std::string(RunningCaption));
-}
-
-TRunningCaption::~TRunningCaption() {
-  if (running_) view_.SetButtonCaption(button_, std::string(DesignedButtonCaption(button_)));
-}
-
-void TRunningCaption::Finish() {
-  view_.SetButtonCaption(button_, std::string(DesignedButtonCaption(button_)));
-  running_ = false;
+  try {
+    ::AppendRunLog(runLogLines_, fileName, headerFormat, report_.Lines);
+  } catch (const Exception& error) {
+    throw ERunLogFailed(error.Message());
+  }
 }

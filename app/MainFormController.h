@@ -1,39 +1,101 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/CommandProgress.h"
 #include "app/MainFormView.h"
-#include "benchmark/ReportAnalysis.h"
+#include "app/ReportAnalysis.h"
+#include "app/UserInterfaceTasks.h"
+#include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
-#include "validation/ThreadPriority.h"
+#include "validation/ValidationEngine.h"
 
-// The engine operations that the commands run: by default the real validation driver,
-// sub-benchmarks and thread priority; tests put stand-ins in their place.
+// The engine operations that the commands run: by default the real validation engine and
+// sub-benchmarks; tests put stand-ins in their place.
 struct TEngineOperations {
-  std::function<bool()> ValidateSelectedFunction;
+  std::function<std::vector<TValidationVerdict>(std::span<const TFunctionEntry>,
+                                                const TValidationSettings&, TValidationListener&,
+                                                const std::atomic<bool>*)>
+      ValidateEntries;
   std::function<double()> SubBench1;
   std::function<double()> SubBench2;
   std::function<double()> SubBench3;
-  std::function<bool(TThreadPriority)> SetThreadPriority;
 };
 
 TEngineOperations SystemEngineOperations();
+
+// How a command ended. A stopped command writes no run log; a failed one ended with an error;
+// RunLogFailed: the run itself completed but its run log could not be written.
+enum class TCommandEnd { Completed, Stopped, Failed, RunLogFailed };
+
+struct TCommandOutcome {
+  TCommandEnd End = TCommandEnd::Completed;
+  // The error's message when the command failed.
+  std::string Error;
+};
+
+// The error of a run log that could not be written.
+class ERunLogFailed : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// What a command's body, which runs on a worker thread, uses of its run.
+class TCommandRun {
+ public:
+  TCommandRun(TUserInterfaceTasks& tasks, TMainFormView& view, const std::atomic<bool>& stop,
+              TProgressState& progress)
+      : tasks_(tasks), view_(view), stop_(stop), progress_(progress) {}
+
+  // Runs `task` on the user-interface thread, which alone touches the window and the report, and
+  // waits for it; its exception is raised here.
+  void OnUserInterface(const std::function<void()>& task) { tasks_.Invoke(task); }
+  bool StopRequested() const { return stop_.load(); }
+  const std::atomic<bool>& StopFlag() const { return stop_; }
+  TProgressState& Progress() { return progress_; }
+
+  // Shows "Running" on `button` (on the user-interface thread); the designed caption comes back
+  // with FinishCaption, or when the command ends otherwise (stopped, or by an error).
+  void ShowRunningCaption(TFormButton button);
+  void FinishCaption(TFormButton button);
+  const std::vector<TFormButton>& RunningCaptions() const { return runningCaptions_; }
+
+ private:
+  TUserInterfaceTasks& tasks_;
+  TMainFormView& view_;
+  const std::atomic<bool>& stop_;
+  TProgressState& progress_;
+  std::vector<TFormButton> runningCaptions_;
+};
+
+// A command's work on its worker thread: Completed or Stopped, or an exception for a failure.
+using TCommandBody = std::function<TCommandEnd(TCommandRun&)>;
 
 // The main window's state and commands, free of any widget toolkit. The window implements
 // TMainFormView and hands every event to the handler of the same name. The selection list is
 // bound to FunctionSelection(): the window builds its items from it, follows its
 // OnItemIndexChanged, and passes a click on item i to SetItemIndex(i).
+//
+// The long commands (Validate, Validate All, Benchmark, Benchmark All, Bench Test) run on a worker
+// thread, one at a time; everything they do to the window and the report runs on the user-interface
+// thread, through Tasks(), whose wake call the view answers by running Tasks().RunPending().
 class TMainFormController {
  public:
-  // `arguments`: the command line without the program's name. Makes `view` the engine's form.
+  // `arguments`: the command line without the program's name. Makes the controller the engine's
+  // form; the thread that creates it is the user-interface thread.
   TMainFormController(TMainFormView& view, std::vector<std::string> arguments);
+  // Stops a running command and waits for its worker.
   ~TMainFormController();
   TMainFormController(const TMainFormController&) = delete;
   TMainFormController& operator=(const TMainFormController&) = delete;
 
-  // Event handlers. An exception that leaves one of these is shown through View().ShowErrorBox.
+  // Event handlers. An exception that leaves one of these is shown through View().ShowErrorBox;
+  // a long command shows its error when it ends.
   void FormCreate();
   void WMCommandLine();
   void ValidateButtonClick();
@@ -45,13 +107,28 @@ class TMainFormController {
   void AlignCheckButtonClick();
   void CleanButtonClick();
   void ClearButtonClick();
+  // The Stop button and Escape: the running command ends at its next safe point.
+  void StopButtonClick();
   // These two raise their errors to the window: a failed FormClose keeps the window open.
   void FormClose();
   void SaveReport(const std::string& fileName);
 
+  // Runs `body` on a worker thread unless a command runs already (false then). When it has ended,
+  // on the user-interface thread: captions restored, the error shown, "Stopped" in the status bar,
+  // the controls enabled again, then `onEnd`.
+  bool StartCommand(TCommandBody body, std::function<void(const TCommandOutcome&)> onEnd = {});
+  bool CommandRunning() const { return running_; }
+  // The window's timer, a few times a second while a command runs: shows its progress.
+  void ShowProgress();
+  // Called by a body's last step on the user-interface thread: the progress shows 100 % and the
+  // status bar keeps the texts that the command sets from now on.
+  void CompleteProgress();
+  TUserInterfaceTasks& Tasks() { return tasks_; }
+
   // Empties the eleven single-line edits.
   void ClearEdits();
-  // Appends one block with the header made from `headerFormat` and the whole report to `fileName`.
+  // Appends one block with the header made from `headerFormat` and the whole report to `fileName`;
+  // ERunLogFailed with the run log's error.
   void AppendRunLog(const std::string& fileName, const char* headerFormat);
 
   TMainFormView& View() { return view_; }
@@ -74,7 +151,26 @@ class TMainFormController {
   const std::vector<std::string>& RunLogLines() const { return runLogLines_; }
 
  private:
+  // The engine's form: the window's, with the calls of a worker thread taken to the
+  // user-interface thread; the check boxes as they were when the command started.
+  class TWorkerEngineForm : public TEngineForm {
+   public:
+    explicit TWorkerEngineForm(TMainFormController& form) : form_(form) {}
+    bool FasterValidationChecked() const override;
+    bool ShowErrorDialogChecked() const override;
+    void SetResultEditText(const std::string& text) override;
+    void ShowMessageBox(const std::string& caption, const std::string& message) override;
+    void TakeCheckBoxes();
+
+   private:
+    TMainFormController& form_;
+    bool fasterValidation_ = false;
+    bool showErrorDialog_ = false;
+  };
+
   void HandleEvent(const std::function<void()>& handler);
+  void RunCommand(const TCommandBody& body);
+  void EndCommand(const TCommandOutcome& outcome, const std::vector<TFormButton>& captions);
 
   TMainFormView& view_;
   TReport report_;
@@ -86,21 +182,16 @@ class TMainFormController {
   std::string benchmarkLogName_;
   std::string resultsFileName_;
   std::vector<std::string> runLogLines_;
-};
 
-// Shows "Running" on a command's button while alive. Finish() puts the designed caption back where
-// the command does; when the command ends early by an exception the destructor does, so that a
-// command stopped by an error does not keep showing "Running".
-class TRunningCaption {
- public:
-  TRunningCaption(TMainFormView& view, TFormButton button);
-  ~TRunningCaption();
-  TRunningCaption(const TRunningCaption&) = delete;
-  TRunningCaption& operator=(const TRunningCaption&) = delete;
-  void Finish();
-
- private:
-  TMainFormView& view_;
-  TFormButton button_;
-  bool running_ = true;
+  TUserInterfaceTasks tasks_;
+  TWorkerEngineForm engineForm_;
+  TProgressState progress_;
+  TCommandProgress::TClock::time_point commandStarted_{};
+  std::atomic<bool> stop_{false};
+  // User-interface thread only.
+  bool running_ = false;
+  bool showingProgress_ = false;
+  std::string statusBeforeCommand_;
+  std::function<void(const TCommandOutcome&)> onEnd_;
+  std::thread worker_;
 };

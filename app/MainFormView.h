@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CommandProgress.h"
 #include "registry/EngineForm.h"
 
 // The eleven single-line edits of the main window (ResultEdit included).
@@ -65,6 +66,7 @@ class TMainFormView : public TEngineForm {
 
   virtual void SetButtonCaption(TFormButton button, const std::string& caption) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
+  virtual std::string StatusText() const = 0;
   virtual void SetCaption(const std::string& caption) = 0;
 
   virtual void SetFasterValidationChecked(bool checked) = 0;
@@ -72,14 +74,28 @@ class TMainFormView : public TEngineForm {
 
   // Paints the window now, processing no user input.
   virtual void Repaint() = 0;
+
+  // A long command starts (true) or has ended (false). While one runs, the controls that could
+  // change the selection, the report or the settings are disabled, Stop is enabled, and the
+  // window calls the controller's ShowProgress a few times a second.
+  virtual void SetCommandRunning(bool running) = 0;
+  // The progress bar of the running or last command.
+  virtual void ShowProgress(const TProgressDisplay& progress) = 0;
+  // Called from any thread when tasks wait for the user-interface thread: the window then runs
+  // the controller's Tasks().RunPending() on that thread, soon, from its event loop.
+  virtual void WakeUserInterface() = 0;
   // The platform's standard error box for an exception that escaped a command.
   virtual void ShowErrorBox(const std::string& message) = 0;
 
   // Posts the command-line message to the window itself; it is handled once the event loop runs.
   virtual void PostCommandLineMessage() = 0;
   // Before an unattended run: show the window, disable it, process pending events so that it is
-  // painted, enable it again.
+  // painted, enable it again. From then on no message waits for a click: error boxes and failure
+  // reports go to standard error.
   virtual void PrepareForUnattendedRun() = 0;
+  // An unattended run's results when they could not go where they belong; false when standard
+  // output could not take them.
+  virtual bool WriteStandardOutput(const std::string& text) = 0;
   // Ends the program at once with `exitCode`, without running the close handler.
   virtual void EndProgram(int exitCode) = 0;
 };

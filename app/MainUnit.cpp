@@ -4,47 +4,68 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "app/AboutUnit.h"
+#include "app/BenchmarkChart.h"
+#include "app/BenchmarkChartUnit.h"
 #include "app/MainFormController.h"
+#include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
 #include "validation/FailureReport.h"
 
 namespace {
 
-// The client area, status bar included, and the font size of the window. The report and the
-// columns right of it sit 40 pixels further right than designed, so that the report's last column
-// (its tab stop at 300 points) is not hidden under the report's scroll bar.
-constexpr int kClientWidth = 1062;
-constexpr int kClientHeight = 694;
+// The designed client area, status bar included, and the font size of the window. The window
+// opens at this size when the screen has room for it and may be resized; the report grows with
+// it. The report is 40 pixels wider than designed, so that its last column (its tab stop at 300
+// points) is not hidden under its scroll bar.
+constexpr QSize kDesignedClientSize(1062, 694);
 constexpr int kFontPointSize = 8;
 
-constexpr int kTopPanelHeight = 49;
-constexpr QRect kReportGeometry(399, 73, 474, 536);
-constexpr QRect kFunctionSelectionGeometry(180, 69, 211, 604);
-constexpr int kRightColumnLeft = 892;
+// Widths that the columns take when there is room, and the least they shrink to on a small
+// screen (a large scale factor).
+constexpr int kSelectionWidth = 211;
+constexpr int kSelectionMinimumWidth = 185;
 constexpr int kRightColumnWidth = 162;
+constexpr int kRightColumnMinimumWidth = 125;
+constexpr int kReportMinimumWidth = 200;
+constexpr int kSpacing = 6;
+// A few times a second: often enough to watch, rare enough to cost the measured loops nothing.
+constexpr int kProgressIntervalMilliseconds = 250;
+constexpr int kProgressSteps = 1000;
 
 // The report's columns: the label over each and the tab stop, in points, where the column starts.
 struct TReportColumn {
@@ -70,7 +91,7 @@ constexpr TAnalysisEdit kAnalysisEdits[] = {
     {TFormEdit::SpreadBench2, "SpreadBench2Edit", "Benchmark 2", false, 0},
     {TFormEdit::FunctionName, "FunctionNameEdit", "Function Name", false, 0},
     {TFormEdit::MaxSpreadBenchPercentage, "MaxSpreadBenchPercentageEdit", "Max Spread [%]", true,
-     12},
+     8},
     {TFormEdit::AlignSpreadBench1, "AlignSpreadBench1Edit", "Benchmark 1", true, 0},
     {TFormEdit::AlignSpreadBench2, "AlignSpreadBench2Edit", "Benchmark 2", true, 0},
     {TFormEdit::AlignMaxSpreadBenchPercentage, "AlignMaxSpreadBenchPercentageEdit",
@@ -79,17 +100,16 @@ constexpr TAnalysisEdit kAnalysisEdits[] = {
     {TFormEdit::AlignFunctionName2, "AlignFunctionName2Edit", "Function Name 2", false, 0},
 };
 
-struct TCommandButton {
-  TFormButton Button;
-  const char* Name;
-  QRect Geometry;
+// The chart's choice of figures: the three stacked or one alone.
+struct TChartSeriesChoice {
+  const char* Text;
+  int Series;
 };
-constexpr TCommandButton kCommandButtons[] = {
-    {TFormButton::Validate, "ValidateButton", QRect(32, 86, 97, 33)},
-    {TFormButton::Benchmark, "BenchmarkButton", QRect(32, 136, 97, 33)},
-    {TFormButton::ValidateAll, "ValidateAllButton", QRect(544, 616, 105, 49)},
-    {TFormButton::BenchmarkAll, "BenchmarkAllButton", QRect(716, 616, 121, 49)},
-    {TFormButton::BenchTest, "BenchTestButton", QRect(903, 447, 97, 33)},
+constexpr TChartSeriesChoice kChartSeriesChoices[] = {
+    {"Stacked", TBenchmarkChartView::StackedSeries},
+    {"SubBench1", 0},
+    {"SubBench2", 1},
+    {"SubBench3", 2},
 };
 
 // The custom event that stands for the command-line message the window posts to itself.
@@ -97,6 +117,9 @@ const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 
 
 constexpr const char* kPrintDocumentName = "StrToInt32 Benchmark Results";
 constexpr const char* kResultsFilter = "Text files (*.txt *.TXT)";
+constexpr const char* kChartFilter = "PNG images (*.png)";
+constexpr const char* kStopQuestion =
+    "A command is running. Stop it and close the window when it has stopped?";
 
 // Report lines and names are ASCII; any other byte of the engine's 8-bit texts keeps its code.
 QString FromEngineText(const std::string& text) {
@@ -112,20 +135,6 @@ void UseTooltipColours(QWidget* widget) {
   palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
   palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
   widget->setPalette(palette);
-}
-
-QColor Background(TEditColour colour, const QPalette& palette) {
-  switch (colour) {
-    case TEditColour::InfoBackground:
-      return palette.color(QPalette::ToolTipBase);
-    case TEditColour::Green:
-      return Qt::green;
-    case TEditColour::Yellow:
-      return Qt::yellow;
-    case TEditColour::Red:
-      return Qt::red;
-  }
-  return palette.color(QPalette::Base);
 }
 
 QColor Foreground(TEditColour colour, const QPalette& palette) {
@@ -145,6 +154,29 @@ void LeaveEventLoop(int exitCode) {
 void WriteToStandardError(const QString& caption, const QString& text) {
   std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+// A widget that asks for `width` when there is room and gives way down to its minimum width.
+template <typename TWidget>
+class TPreferredWidth : public TWidget {
+ public:
+  template <typename... TArguments>
+  explicit TPreferredWidth(int width, TArguments&&... arguments)
+      : TWidget(std::forward<TArguments>(arguments)...), width_(width) {}
+  QSize sizeHint() const override {
+    return {std::max(width_, TWidget::minimumSizeHint().width()), TWidget::sizeHint().height()};
+  }
+
+ private:
+  int width_;
+};
+
+QVBoxLayout* ColumnLayout(QWidget* column) {
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kSpacing);
+  return layout;
 }
 
 }  // namespace
@@ -165,55 +197,98 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   designedFont.setPointSize(kFontPointSize);
   setFont(designedFont);
 
-  auto* client = new QWidget(this);
+  // The controls keep their designed sizes; on a screen too small for them the client area
+  // scrolls instead of pushing the window off the screen.
+  auto* client = new QWidget;
   client->setObjectName("ClientArea");
-  setCentralWidget(client);
-  CreateTopPanel(client);
-  CreateCommandButtons(client);
-  CreateLeftColumn(client);
-  CreateFunctionSelectionRadioGroup(client);
-  CreateReport(client);
-  CreateReportButtons(client);
-  CreateRightColumn(client);
+  auto* clientLayout = new QVBoxLayout(client);
+  clientLayout->setContentsMargins(0, 0, 0, 0);
+  clientLayout->setSpacing(kSpacing);
+  clientLayout->addWidget(CreateTopPanel());
+  auto* columns = new QHBoxLayout;
+  columns->setContentsMargins(8, 0, 8, 4);
+  columns->setSpacing(8);
+  columns->addWidget(CreateLeftColumn());
+  columns->addWidget(CreateFunctionSelectionRadioGroup());
+  auto* centre = new QVBoxLayout;
+  centre->setSpacing(kSpacing);
+  centre->addWidget(CreateReportTabs(), 1);
+  centre->addWidget(CreateReportButtons());
+  columns->addLayout(centre, 1);
+  columns->addWidget(CreateRightColumn());
+  clientLayout->addLayout(columns, 1);
+
+  auto* scroller = new QScrollArea(this);
+  scroller->setObjectName("ClientScroller");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(client);
+  setCentralWidget(scroller);
+
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName("StatusBar1");
-  statusBar_->setSizeGripEnabled(false);
+  progressBar_ = new QProgressBar(statusBar_);
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setRange(0, kProgressSteps);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(true);
+  progressBar_->setFormat("");
+  progressBar_->setFixedWidth(240);
+  // Shown from the first long command on.
+  progressBar_->setVisible(false);
+  statusBar_->addPermanentWidget(progressBar_);
   setStatusBar(statusBar_);
-  setFixedSize(kClientWidth, kClientHeight);
-  move(screen()->availableGeometry().center() - rect().center());
+
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressIntervalMilliseconds);
+  connect(progressTimer_, &QTimer::timeout, this, [this] { controller_->ShowProgress(); });
+
+  resize(kDesignedClientSize);
+  FitToScreen();
 
   aboutForm_ = new TAboutForm(this);
 
   controller_ = std::make_unique<TMainFormController>(*this, std::move(arguments));
   ConnectCommands();
+  SetTabOrder();
   controller_->FormCreate();
   ShowSelectedFunction(controller_->FunctionSelection().ItemIndex());
 }
 
-TMainForm::~TMainForm() = default;
+// The controller goes first: it stops a running command while the controls still exist.
+TMainForm::~TMainForm() {
+  controller_.reset();
+}
 
-QPushButton* TMainForm::CreateButton(QWidget* parent, const char* name, const char* caption,
-                                     const QRect& geometry) {
-  auto* button = new QPushButton(caption, parent);
+QPushButton* TMainForm::CreateButton(const char* name, const char* caption) {
+  auto* button = new QPushButton(caption);
   button->setObjectName(name);
-  button->setGeometry(geometry);
+  // Enter on a focused button presses it, as Space does.
+  button->setAutoDefault(true);
   return button;
 }
 
-QLineEdit* TMainForm::CreateEdit(QWidget* parent, TFormEdit edit, const char* name,
-                                 const QPoint& position, int width) {
-  auto* lineEdit = new QLineEdit(parent);
+QPushButton* TMainForm::CreateCommandButton(TFormButton command, const char* name) {
+  QPushButton* button = CreateButton(name, DesignedButtonCaption(command).data());
+  commandButtons_[static_cast<std::size_t>(command)] = button;
+  idleOnlyControls_.push_back(button);
+  return button;
+}
+
+QLineEdit* TMainForm::CreateEdit(TFormEdit edit, const char* name) {
+  auto* lineEdit = new QLineEdit;
   lineEdit->setObjectName(name);
-  lineEdit->setGeometry(QRect(position, QSize(width, lineEdit->sizeHint().height())));
   edits_[static_cast<std::size_t>(edit)] = lineEdit;
   return lineEdit;
 }
 
-void TMainForm::CreateTopPanel(QWidget* client) {
-  auto* panel = new QFrame(client);
+QWidget* TMainForm::CreateTopPanel() {
+  auto* panel = new QFrame;
   panel->setObjectName("TopPanel");
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setGeometry(0, 0, kClientWidth, kTopPanelHeight);
+  auto* layout = new QHBoxLayout(panel);
+  layout->setContentsMargins(8, 3, 8, 3);
+  layout->setSpacing(3);
 
   struct TGlyphButton {
     const char* Name;
@@ -230,7 +305,6 @@ void TMainForm::CreateTopPanel(QWidget* client) {
       {"AboutSpeedButton", "", "help-about", QStyle::SP_MessageBoxInformation,
        &TMainForm::AboutSpeedButtonClick},
   };
-  int left = 8;
   for (const TGlyphButton& glyph : glyphButtons) {
     auto* button = new QToolButton(panel);
     button->setObjectName(glyph.Name);
@@ -238,53 +312,66 @@ void TMainForm::CreateTopPanel(QWidget* client) {
     button->setIcon(QIcon::fromTheme(glyph.ThemeIcon, style()->standardIcon(glyph.FallbackIcon)));
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
-    button->setGeometry(left, 10, 29, 29);
+    button->setFocusPolicy(Qt::TabFocus);
     connect(button, &QToolButton::clicked, this, glyph.Click);
-    left += 32;
+    layout->addWidget(button);
   }
+  layout->addSpacing(24);
+  stopButton_ = CreateButton("StopButton", "Stop");
+  stopButton_->setToolTip("Stop the running command at its next safe point (Esc)");
+  stopButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  stopButton_->setEnabled(false);
+  layout->addWidget(stopButton_);
+  layout->addStretch();
+  return panel;
 }
 
-void TMainForm::CreateCommandButtons(QWidget* client) {
-  for (const TCommandButton& command : kCommandButtons) {
-    commandButtons_[static_cast<std::size_t>(command.Button)] = CreateButton(
-        client, command.Name, DesignedButtonCaption(command.Button).data(), command.Geometry);
-  }
-  QPushButton* validateAll = commandButtons_[static_cast<std::size_t>(TFormButton::ValidateAll)];
-  QFont serif = validateAll->font();
-  serif.setFamily("Serif");
-  serif.setStyleHint(QFont::Serif);
-  validateAll->setFont(serif);
-}
+QWidget* TMainForm::CreateLeftColumn() {
+  auto* column = new QWidget;
+  column->setObjectName("LeftColumn");
+  QVBoxLayout* layout = ColumnLayout(column);
+  layout->addSpacing(24);
+  layout->addWidget(CreateCommandButton(TFormButton::Validate, "ValidateButton"));
+  layout->addSpacing(12);
+  layout->addWidget(CreateCommandButton(TFormButton::Benchmark, "BenchmarkButton"));
+  layout->addSpacing(18);
 
-void TMainForm::CreateLeftColumn(QWidget* client) {
-  showErrorDialogCheckBox_ = new QCheckBox("ShowErrorDialogCheckBox", client);
+  showErrorDialogCheckBox_ = new QCheckBox("ShowErrorDialogCheckBox");
   showErrorDialogCheckBox_->setObjectName("ShowErrorDialogCheckBox");
-  showErrorDialogCheckBox_->setGeometry(
-      QRect(QPoint(8, 192), showErrorDialogCheckBox_->sizeHint()));
+  layout->addWidget(showErrorDialogCheckBox_);
+  layout->addSpacing(12);
+  layout->addWidget(CreateEdit(TFormEdit::AlignCheck, "AlignCheckEdit"));
+  QPushButton* alignCheck = CreateButton("AlignCheckButton", "Align Check");
+  layout->addWidget(alignCheck);
+  layout->addSpacing(18);
 
-  CreateEdit(client, TFormEdit::AlignCheck, "AlignCheckEdit", QPoint(8, 233), 164);
-  CreateButton(client, "AlignCheckButton", "Align Check", QRect(40, 268, 97, 33));
-
-  fasterValidationCheckBox_ = new QCheckBox("Faster Validation", client);
+  fasterValidationCheckBox_ = new QCheckBox("Faster Validation");
   fasterValidationCheckBox_->setObjectName("FasterValidationCheckBox");
   fasterValidationCheckBox_->setToolTip("Faster validation, but not fast ;-)");
-  fasterValidationCheckBox_->setGeometry(
-      QRect(QPoint(8, 328), fasterValidationCheckBox_->sizeHint()));
+  layout->addWidget(fasterValidationCheckBox_);
 
-  CreateEdit(client, TFormEdit::Result, "ResultEdit", QPoint(33, 488), 121)->setVisible(false);
+  QLineEdit* result = CreateEdit(TFormEdit::Result, "ResultEdit");
+  result->setParent(column);
+  result->setVisible(false);
+  layout->addStretch();
+
+  idleOnlyControls_.insert(idleOnlyControls_.end(),
+                           {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_});
+  return column;
 }
 
-void TMainForm::CreateFunctionSelectionRadioGroup(QWidget* client) {
-  auto* group = new QGroupBox("Function Selection", client);
-  group->setObjectName("FunctionSelectionRadioGroup");
-  group->setGeometry(kFunctionSelectionGeometry);
-  auto* groupLayout = new QVBoxLayout(group);
+QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
+  functionSelectionGroup_ = new TPreferredWidth<QGroupBox>(kSelectionWidth, "Function Selection");
+  functionSelectionGroup_->setObjectName("FunctionSelectionRadioGroup");
+  functionSelectionGroup_->setMinimumWidth(kSelectionMinimumWidth);
+  functionSelectionGroup_->setMaximumWidth(kSelectionWidth + 40);
+  auto* groupLayout = new QVBoxLayout(functionSelectionGroup_);
   groupLayout->setContentsMargins(4, 4, 4, 4);
 
-  functionSelectionScroller_ = new QScrollArea(group);
+  functionSelectionScroller_ = new QScrollArea(functionSelectionGroup_);
   functionSelectionScroller_->setFrameShape(QFrame::NoFrame);
   functionSelectionScroller_->setWidgetResizable(true);
-  functionSelectionScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  functionSelectionScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* items = new QWidget;
   functionSelectionItems_ = new QVBoxLayout(items);
   functionSelectionItems_->setContentsMargins(2, 2, 2, 2);
@@ -293,63 +380,161 @@ void TMainForm::CreateFunctionSelectionRadioGroup(QWidget* client) {
   functionSelectionScroller_->setWidget(items);
   groupLayout->addWidget(functionSelectionScroller_);
 
-  functionSelectionButtons_ = new QButtonGroup(group);
+  functionSelectionButtons_ = new QButtonGroup(functionSelectionGroup_);
   functionSelectionButtons_->setExclusive(true);
+  idleOnlyControls_.push_back(functionSelectionGroup_);
+  return functionSelectionGroup_;
 }
 
-void TMainForm::CreateReport(QWidget* client) {
-  report_ = new QPlainTextEdit(client);
+QWidget* TMainForm::CreateReportTabs() {
+  reportTabs_ = new QTabWidget;
+  reportTabs_->setObjectName("ReportTabs");
+  reportTabs_->addTab(CreateReportPage(), "&Report");
+  reportTabs_->addTab(CreateChartPage(), "C&hart");
+  return reportTabs_;
+}
+
+QWidget* TMainForm::CreateReportPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ReportPage");
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  report_ = new QPlainTextEdit;
   report_->setObjectName("ReportRichEdit");
-  report_->setGeometry(kReportGeometry);
   report_->setReadOnly(true);
   report_->setLineWrapMode(QPlainTextEdit::NoWrap);
   report_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   report_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  report_->setFocusPolicy(Qt::NoFocus);
+  // Not reached by Tab; a click gives it the focus, so that its lines can be selected by keyboard
+  // and copied with Ctrl+C.
+  report_->setFocusPolicy(Qt::ClickFocus);
+  report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  report_->setMinimumWidth(kReportMinimumWidth);
   UseTooltipColours(report_);
 
-  // Tab stops in pixels of this screen, so that the columns start under their labels.
+  // The column labels sit over the tab stops, which are in pixels of this screen.
+  auto* labels = new QWidget;
+  labels->setObjectName("ReportColumnLabels");
   const double pixelsPerPoint = report_->logicalDpiX() / 72.0;
   QTextOption option = report_->document()->defaultTextOption();
   QList<QTextOption::Tab> tabs;
-  const int textLeft =
-      kReportGeometry.left() + report_->frameWidth() + int(report_->document()->documentMargin());
+  const int textLeft = report_->frameWidth() + int(report_->document()->documentMargin());
   // The columns are narrower than their labels in most fonts; a condensed face keeps them apart.
   QFont columnLabelFont = font();
   columnLabelFont.setStretch(QFont::Condensed);
+  int labelHeight = 0;
   for (const TReportColumn& column : kReportColumns) {
     const double position = column.TabStopPoints * pixelsPerPoint;
     if (column.TabStopPoints > 0) tabs.append(QTextOption::Tab(position, QTextOption::LeftTab));
-    auto* label = new QLabel(column.Label, client);
+    auto* label = new QLabel(column.Label, labels);
     label->setFont(columnLabelFont);
-    label->move(textLeft + qRound(position),
-                kReportGeometry.top() - label->sizeHint().height() - 2);
+    label->move(textLeft + qRound(position), 1);
+    labelHeight = label->sizeHint().height();
   }
+  labels->setFixedHeight(labelHeight + 3);
   option.setTabs(tabs);
   report_->document()->setDefaultTextOption(option);
+
+  layout->addWidget(labels);
+  layout->addWidget(report_, 1);
+  return page;
 }
 
-void TMainForm::CreateReportButtons(QWidget* client) {
-  CreateButton(client, "ClearButton", "Clear", QRect(408, 615, 75, 25));
-  CreateButton(client, "CleanButton", "Clean", QRect(408, 647, 75, 25));
-  auto* close = CreateButton(client, "CloseBitBtn", "Close", QRect(944, 639, 89, 27));
-  close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
+QWidget* TMainForm::CreateChartPage() {
+  auto* page = new QWidget;
+  page->setObjectName("ChartPage");
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+
+  auto* controls = new QHBoxLayout;
+  auto* seriesLabel = new QLabel("&Figures:");
+  chartSeries_ = new QComboBox;
+  chartSeries_->setObjectName("ChartSeriesComboBox");
+  for (const TChartSeriesChoice& choice : kChartSeriesChoices)
+    chartSeries_->addItem(choice.Text, choice.Series);
+  seriesLabel->setBuddy(chartSeries_);
+  QPushButton* save = CreateButton("SaveChartButton", "Save Chart...");
+  controls->addWidget(seriesLabel);
+  controls->addWidget(chartSeries_);
+  controls->addStretch();
+  controls->addWidget(save);
+  layout->addLayout(controls);
+
+  chart_ = new TBenchmarkChartView;
+  chart_->setObjectName("BenchmarkChart");
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName("ChartScroller");
+  scroller->setWidgetResizable(true);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setWidget(chart_);
+  layout->addWidget(scroller, 1);
+
+  connect(chartSeries_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { chart_->SetSeries(chartSeries_->itemData(index).toInt()); });
+  connect(save, &QPushButton::clicked, this, &TMainForm::SaveChartButtonClick);
+  return page;
 }
 
-void TMainForm::CreateRightColumn(QWidget* client) {
-  int top = 55;
+QWidget* TMainForm::CreateReportButtons() {
+  auto* row = new QWidget;
+  row->setObjectName("ReportButtons");
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+
+  auto* clearAndClean = new QVBoxLayout;
+  clearAndClean->setSpacing(4);
+  QPushButton* clear = CreateButton("ClearButton", "Clear");
+  QPushButton* clean = CreateButton("CleanButton", "Clean");
+  clearAndClean->addWidget(clear);
+  clearAndClean->addWidget(clean);
+  layout->addLayout(clearAndClean);
+  idleOnlyControls_.insert(idleOnlyControls_.end(), {clear, clean});
+
+  const int bigHeight = clear->sizeHint().height() * 2 + 4;
+  QPushButton* validateAll = CreateCommandButton(TFormButton::ValidateAll, "ValidateAllButton");
+  QFont serif = validateAll->font();
+  serif.setFamily("Serif");
+  serif.setStyleHint(QFont::Serif);
+  validateAll->setFont(serif);
+  QPushButton* benchmarkAll = CreateCommandButton(TFormButton::BenchmarkAll, "BenchmarkAllButton");
+  for (QPushButton* button : {validateAll, benchmarkAll}) {
+    button->setMinimumHeight(bigHeight);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  return row;
+}
+
+QWidget* TMainForm::CreateRightColumn() {
+  auto* column = new TPreferredWidth<QWidget>(kRightColumnWidth);
+  column->setObjectName("RightColumn");
+  column->setMinimumWidth(kRightColumnMinimumWidth);
+  column->setMaximumWidth(kRightColumnWidth);
+  QVBoxLayout* layout = ColumnLayout(column);
+  layout->setSpacing(1);
   for (const TAnalysisEdit& design : kAnalysisEdits) {
-    auto* label = new QLabel(design.Label, client);
-    label->move(kRightColumnLeft, top);
-    top += label->sizeHint().height() + 1;
-    QLineEdit* edit = CreateEdit(client, design.Edit, design.Name, QPoint(kRightColumnLeft, top),
-                                 kRightColumnWidth);
+    auto* label = new QLabel(design.Label);
+    QLineEdit* edit = CreateEdit(design.Edit, design.Name);
     edit->setReadOnly(design.ReadOnly);
     UseTooltipColours(edit);
     label->setBuddy(edit);
-    top += edit->height() + 6 + design.GapAfter;
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addSpacing(design.GapAfter);
   }
+  layout->addSpacing(6);
+  layout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
+  layout->addStretch();
+  QPushButton* close = CreateButton("CloseBitBtn", "Close");
+  close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  layout->addWidget(close);
+  return column;
 }
 
 void TMainForm::ConnectCommands() {
@@ -364,6 +549,9 @@ void TMainForm::ConnectCommands() {
   connectClick("AlignCheckButton", [this] { controller_->AlignCheckButtonClick(); });
   connectClick("CleanButton", [this] { controller_->CleanButtonClick(); });
   connectClick("ClearButton", [this] { controller_->ClearButtonClick(); });
+  connectClick("StopButton", [this] { controller_->StopButtonClick(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { controller_->StopButtonClick(); });
 
   connect(functionSelectionButtons_, &QButtonGroup::idClicked, this,
           [this](int index) { controller_->FunctionSelection().SetItemIndex(index); });
@@ -372,14 +560,58 @@ void TMainForm::ConnectCommands() {
   };
 }
 
+// Tab follows the layout: top panel, left column, selection, report area, its buttons, right
+// column. The selection's radio buttons join it after the left column when they are made.
+void TMainForm::SetTabOrder() {
+  const char* const order[] = {
+      "SaveAsSpeedButton",
+      "PrintSpeedButton",
+      "AboutSpeedButton",
+      "StopButton",
+      "ValidateButton",
+      "BenchmarkButton",
+      "ShowErrorDialogCheckBox",
+      "AlignCheckEdit",
+      "AlignCheckButton",
+      "FasterValidationCheckBox",
+      "ReportTabs",
+      "ChartSeriesComboBox",
+      "SaveChartButton",
+      "ClearButton",
+      "CleanButton",
+      "ValidateAllButton",
+      "BenchmarkAllButton",
+      "SpreadBench1Edit",
+      "SpreadBench2Edit",
+      "FunctionNameEdit",
+      "MaxSpreadBenchPercentageEdit",
+      "AlignSpreadBench1Edit",
+      "AlignSpreadBench2Edit",
+      "AlignMaxSpreadBenchPercentageEdit",
+      "AlignFunctionName1Edit",
+      "AlignFunctionName2Edit",
+      "BenchTestButton",
+      "CloseBitBtn",
+  };
+  QWidget* previous = nullptr;
+  for (const char* name : order) {
+    QWidget* widget = findChild<QWidget*>(name);
+    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
 // One radio button per item of the selection list, made when the list has been filled.
 void TMainForm::FillFunctionSelectionRadioGroup() {
   for (QAbstractButton* button : functionSelectionButtons_->buttons()) delete button;
   const TFunctionSelection& selection = controller_->FunctionSelection();
+  QWidget* previous = fasterValidationCheckBox_;
   for (int index = 0; index < selection.Count(); ++index) {
     auto* button = new QRadioButton(FromEngineText(selection.Item(index)));
     functionSelectionButtons_->addButton(button, index);
     functionSelectionItems_->insertWidget(index, button);
+    QWidget::setTabOrder(previous, button);
+    previous = button;
   }
 }
 
@@ -395,9 +627,43 @@ void TMainForm::ShowSelectedFunction(int index) {
     functionSelectionButtons_->setExclusive(true);
     return;
   }
-  QAbstractButton* button = functionSelectionButtons_->button(index);
-  button->setChecked(true);
-  functionSelectionScroller_->ensureWidgetVisible(button);
+  functionSelectionButtons_->button(index)->setChecked(true);
+  ScrollSelectionIntoView();
+}
+
+// Before the window shows, its layout has not placed the buttons: the first show does it again.
+// The list keeps its left edge in view, where the radio buttons are.
+void TMainForm::ScrollSelectionIntoView() {
+  QAbstractButton* checked = functionSelectionButtons_->checkedButton();
+  if (checked == nullptr) return;
+  functionSelectionScroller_->ensureVisible(0, checked->y() + checked->height() / 2, 0,
+                                            checked->height());
+}
+
+void TMainForm::FitToScreen() {
+  const QRect available = screen()->availableGeometry();
+  // The frame's size is known once a window manager has framed the window; until then, a guess.
+  QSize frame = frameGeometry().size() - geometry().size();
+  if (!isVisible() || frame.isEmpty()) frame = QSize(8, 32);
+  const QSize largest = available.size() - frame;
+  resize(size().boundedTo(largest));
+  QRect placed = frameGeometry();
+  if (!shown_) placed.moveCenter(available.center());
+  placed.moveRight(std::min(placed.right(), available.right()));
+  placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+  placed.moveLeft(std::max(placed.left(), available.left()));
+  placed.moveTop(std::max(placed.top(), available.top()));
+  move(placed.topLeft());
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  QTimer::singleShot(0, this, [this] {
+    FitToScreen();
+    shown_ = true;
+    ScrollSelectionIntoView();
+  });
 }
 
 bool TMainForm::FasterValidationChecked() const {
@@ -423,6 +689,8 @@ void TMainForm::ShowMessageBox(const std::string& caption, const std::string& me
 }
 
 void TMainForm::ShowReport(const std::vector<std::string>& lines) {
+  if (lines == shownReport_) return;
+  shownReport_ = lines;
   QStringList text;
   text.reserve(qsizetype(lines.size()));
   for (const std::string& line : lines) text.append(FromEngineText(line));
@@ -432,6 +700,7 @@ void TMainForm::ShowReport(const std::vector<std::string>& lines) {
   report_->setPlainText(text.join(QChar('\n')));
   report_->verticalScrollBar()->setValue(vertical);
   report_->horizontalScrollBar()->setValue(horizontal);
+  chart_->SetGroups(BenchmarkChartGroups(lines, controller_->Report().DecimalSeparator));
 }
 
 void TMainForm::ScrollReportToTop() {
@@ -451,20 +720,21 @@ std::string TMainForm::EditText(TFormEdit edit) const {
 void TMainForm::SetEditColour(TFormEdit edit, TEditColour colour) {
   QLineEdit* lineEdit = edits_[static_cast<std::size_t>(edit)];
   QPalette palette = lineEdit->palette();
-  palette.setColor(QPalette::Base, Background(colour, palette));
+  palette.setColor(QPalette::Base, GradeColour(colour, palette));
   palette.setColor(QPalette::Text, Foreground(colour, palette));
   lineEdit->setPalette(palette);
 }
 
-// The caption shows at once: a command that sets "Running" may run long before it repaints.
 void TMainForm::SetButtonCaption(TFormButton button, const std::string& caption) {
-  QPushButton* commandButton = commandButtons_[static_cast<std::size_t>(button)];
-  commandButton->setText(FromEngineText(caption));
-  commandButton->repaint();
+  commandButtons_[static_cast<std::size_t>(button)]->setText(FromEngineText(caption));
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
   statusBar_->showMessage(FromEngineText(text));
+}
+
+std::string TMainForm::StatusText() const {
+  return ToEngineText(statusBar_->currentMessage());
 }
 
 void TMainForm::SetCaption(const std::string& caption) {
@@ -479,8 +749,51 @@ void TMainForm::SetShowErrorDialogChecked(bool checked) {
   showErrorDialogCheckBox_->setChecked(checked);
 }
 
+// At once, while the command's worker waits for this step: so the window's painting never runs
+// alongside a timed loop.
 void TMainForm::Repaint() {
   repaint();
+}
+
+// The focus leaves a control that the command disables for the report, and comes back to it.
+void TMainForm::SetCommandRunning(bool running) {
+  if (running) {
+    QWidget* focused = focusWidget();
+    focusBeforeCommand_ = focused;
+    if (focused != nullptr && std::find(idleOnlyControls_.begin(), idleOnlyControls_.end(),
+                                        focused) != idleOnlyControls_.end()) {
+      report_->setFocus();
+    }
+  }
+  for (QWidget* control : idleOnlyControls_) control->setEnabled(!running);
+  stopButton_->setEnabled(running);
+  if (running) {
+    progressBar_->setValue(0);
+    progressBar_->setFormat("");
+    progressBar_->setVisible(true);
+    progressTimer_->start();
+    return;
+  }
+  progressTimer_->stop();
+  if (focusBeforeCommand_ != nullptr && focusWidget() == report_) focusBeforeCommand_->setFocus();
+  if (closeWhenStopped_ && !unattended_) QTimer::singleShot(0, this, &QWidget::close);
+  closeWhenStopped_ = false;
+}
+
+void TMainForm::ShowProgress(const TProgressDisplay& progress) {
+  progressBar_->setValue(qRound(progress.Fraction * kProgressSteps));
+  const QString bar = FromEngineText(progress.Bar);
+  progressBar_->setFormat(bar.isEmpty() ? QString("%p %") : bar + "  (%p %)");
+}
+
+// Any thread: the tasks run on the user-interface thread once its event loop gets to them.
+void TMainForm::WakeUserInterface() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (controller_) controller_->Tasks().RunPending();
+      },
+      Qt::QueuedConnection);
 }
 
 void TMainForm::ShowErrorBox(const std::string& message) {
@@ -502,6 +815,13 @@ void TMainForm::PrepareForUnattendedRun() {
   setEnabled(false);
   QCoreApplication::processEvents();
   setEnabled(true);
+  unattended_ = true;
+  messageDisplay_ = TMessageDisplay::StandardError;
+}
+
+bool TMainForm::WriteStandardOutput(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written;
 }
 
 void TMainForm::EndProgram(int exitCode) {
@@ -515,7 +835,24 @@ bool TMainForm::event(QEvent* event) {
   return true;
 }
 
+bool TMainForm::AskToStopForClose() {
+  if (messageDisplay_ == TMessageDisplay::Dialogs &&
+      QMessageBox::question(this, QGuiApplication::applicationDisplayName(), kStopQuestion) !=
+          QMessageBox::Yes) {
+    return false;
+  }
+  closeWhenStopped_ = true;
+  controller_->StopButtonClick();
+  return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // A running command is stopped first, or the window stays as it is.
+  if (controller_->CommandRunning()) {
+    event->ignore();
+    AskToStopForClose();
+    return;
+  }
   // When the settings cannot be written the window shows why and stays open.
   try {
     controller_->FormClose();
@@ -552,9 +889,49 @@ void TMainForm::PrintSpeedButtonClick() {
   PrintReport(printer);
 }
 
+// The report's text as it shows, then the chart on a page of its own, in one document.
 void TMainForm::PrintReport(QPrinter& printer) {
   printer.setDocName(kPrintDocumentName);
-  report_->print(&printer);
+  std::unique_ptr<QTextDocument> document(report_->document()->clone());
+  if (!chart_->Groups().empty()) {
+    const QImage image = chart_->Image(std::max(chart_->width(), 640));
+    document->addResource(QTextDocument::ImageResource, QUrl("chart.png"), image);
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat pageBreak;
+    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(pageBreak);
+    QTextImageFormat chart;
+    chart.setName("chart.png");
+    // As wide as the page's text at most, in the document's pixels of this screen.
+    const qreal pageWidth =
+        printer.pageLayout().paintRect(QPageLayout::Point).width() * report_->logicalDpiX() / 72.0 -
+        2 * document->documentMargin();
+    chart.setWidth(std::min<qreal>(pageWidth, image.width()));
+    cursor.insertImage(chart);
+  }
+  document->print(&printer);
+}
+
+void TMainForm::SaveChartButtonClick() {
+  QFileDialog dialog(this, "Save Chart", QCoreApplication::applicationDirPath(), kChartFilter);
+  dialog.setObjectName("SaveChartDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(QFileInfo(FromEngineText(controller_->ResultsFileName())).completeBaseName() +
+                    ".png");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SaveChart(dialog.selectedFiles().constFirst());
+}
+
+void TMainForm::SaveChart(const QString& fileName) {
+  QImageWriter writer(fileName, "png");
+  if (!writer.write(chart_->Image(std::max(chart_->width(), 640)))) {
+    ShowErrorBox(("Cannot create file \"" + fileName + "\". " + writer.errorString())
+                     .toLocal8Bit()
+                     .toStdString());
+  }
 }
 
 void TMainForm::AboutSpeedButtonClick() {

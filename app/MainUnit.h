@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,22 +13,31 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStatusBar;
+class QTabWidget;
+class QTimer;
 class QVBoxLayout;
 class TAboutForm;
+class TBenchmarkChartView;
 class TMainFormController;
 
 // Where the window's message boxes go: dialogs, or, when no one can see the window (an unattended
-// run without a display), one line each on standard error, so that nothing waits for a click.
+// run, or a platform without a display), one line each on standard error, so that nothing waits
+// for a click.
 enum class TMessageDisplay { Dialogs, StandardError };
 
 // The main window: shows what the controller's commands produce and hands the user's clicks to
-// them. Every control carries its designed name as its object name.
+// them. Every control carries its designed name as its object name. The long commands run on
+// worker threads; meanwhile the window repaints, shows their progress, offers Stop (and Escape),
+// and keeps the controls that could change the selection, the report or the settings disabled.
 class TMainForm : public QMainWindow, public TMainFormView {
   Q_OBJECT
 
@@ -40,9 +50,13 @@ class TMainForm : public QMainWindow, public TMainFormView {
 
   TMainFormController& Controller() { return *controller_; }
 
-  // The Save and Print commands once the dialog has given a file name or a set-up printer.
+  // The Save and Print commands once the dialog has given a file name or a set-up printer. The
+  // printed report is followed by the chart on a page of its own when the report holds benchmark
+  // lines.
   void SaveReport(const QString& fileName);
   void PrintReport(QPrinter& printer);
+  // The chart as a PNG image, as wide as it is shown and as tall as all its groups need.
+  void SaveChart(const QString& fileName);
 
   // How EndProgram ends the process; the default leaves the event loop with the exit code.
   void SetProgramEnd(std::function<void(int)> end) { programEnd_ = std::move(end); }
@@ -61,53 +75,80 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void SetEditColour(TFormEdit edit, TEditColour colour) override;
   void SetButtonCaption(TFormButton button, const std::string& caption) override;
   void SetStatusText(const std::string& text) override;
+  std::string StatusText() const override;
   void SetCaption(const std::string& caption) override;
   void SetFasterValidationChecked(bool checked) override;
   void SetShowErrorDialogChecked(bool checked) override;
   void Repaint() override;
+  void SetCommandRunning(bool running) override;
+  void ShowProgress(const TProgressDisplay& progress) override;
+  void WakeUserInterface() override;
   void ShowErrorBox(const std::string& message) override;
   void PostCommandLineMessage() override;
   void PrepareForUnattendedRun() override;
+  bool WriteStandardOutput(const std::string& text) override;
   void EndProgram(int exitCode) override;
 
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void SaveButtonClick();
   void PrintSpeedButtonClick();
   void AboutSpeedButtonClick();
+  void SaveChartButtonClick();
 
  private:
-  void CreateTopPanel(QWidget* client);
-  void CreateCommandButtons(QWidget* client);
-  void CreateLeftColumn(QWidget* client);
-  void CreateFunctionSelectionRadioGroup(QWidget* client);
-  void CreateReport(QWidget* client);
-  void CreateReportButtons(QWidget* client);
-  void CreateRightColumn(QWidget* client);
-  QPushButton* CreateButton(QWidget* parent, const char* name, const char* caption,
-                            const QRect& geometry);
-  QLineEdit* CreateEdit(QWidget* parent, TFormEdit edit, const char* name, const QPoint& position,
-                        int width);
+  QWidget* CreateTopPanel();
+  QWidget* CreateLeftColumn();
+  QWidget* CreateFunctionSelectionRadioGroup();
+  QWidget* CreateReportTabs();
+  QWidget* CreateReportPage();
+  QWidget* CreateChartPage();
+  QWidget* CreateReportButtons();
+  QWidget* CreateRightColumn();
+  QPushButton* CreateButton(const char* name, const char* caption);
+  QPushButton* CreateCommandButton(TFormButton button, const char* name);
+  QLineEdit* CreateEdit(TFormEdit edit, const char* name);
 
   void ConnectCommands();
+  void SetTabOrder();
   void FillFunctionSelectionRadioGroup();
   void ShowSelectedFunction(int index);
+  void ScrollSelectionIntoView();
+  // The window within the screen's available area, title bar and frame included.
+  void FitToScreen();
+  // True when the user chose to stop the running command; the window then closes once it has.
+  bool AskToStopForClose();
 
   std::array<QLineEdit*, 11> edits_{};
   std::array<QPushButton*, 5> commandButtons_{};
+  // The controls that a running command disables.
+  std::vector<QWidget*> idleOnlyControls_;
   QCheckBox* fasterValidationCheckBox_ = nullptr;
   QCheckBox* showErrorDialogCheckBox_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
+  std::vector<std::string> shownReport_;
+  QTabWidget* reportTabs_ = nullptr;
+  TBenchmarkChartView* chart_ = nullptr;
+  QComboBox* chartSeries_ = nullptr;
+  QGroupBox* functionSelectionGroup_ = nullptr;
   QScrollArea* functionSelectionScroller_ = nullptr;
   QVBoxLayout* functionSelectionItems_ = nullptr;
   QButtonGroup* functionSelectionButtons_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  QPointer<QWidget> focusBeforeCommand_;
   TAboutForm* aboutForm_ = nullptr;
 
-  const TMessageDisplay messageDisplay_;
+  TMessageDisplay messageDisplay_;
+  bool unattended_ = false;
+  bool closeWhenStopped_ = false;
+  bool shown_ = false;
   std::function<void(int)> programEnd_;
   std::unique_ptr<TMainFormController> controller_;
 };

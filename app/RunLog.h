@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,12 @@ std::string RunFileName(const char* nameFormat);
 std::string ShortDateText();
 std::string LongTimeText();
 
+// The file name, without its directory, of the file that a /proc link such as /proc/self/exe leads
+// to; empty when the link cannot be read. The kernel marks a file whose name was removed or
+// replaced meanwhile (an executable rebuilt during a long run) with " (deleted)"; the name comes
+// without that mark.
+std::string LinkedFileName(const std::string& procLink);
+
 // The running executable's file name without its directory.
 std::string ExecutableFileName();
 
@@ -39,13 +47,28 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 
 bool FileExists(const std::string& fileName);
-// The whole content of a file; 0 or the errno of the failure.
-int ReadFileContent(const std::string& fileName, std::string& content);
-// Replaces the whole content of a file. The new content goes to a temporary file in the same
-// directory, is flushed to disk and renamed over the file, so that the file holds either its old
-// or its new content whatever happens meanwhile. An existing file keeps its permissions and one
-// without any write permission is refused (EACCES); a new file gets `newFileMode` less the umask.
-// 0 or the errno of the failure.
+
+// A file error beside the errno values: the file exists but is not a regular file.
+inline constexpr int ENotRegularFile = -1;
+// The reason for a file error, as messages show it.
+std::string FileErrorText(int error);
+
+// The whole content of a regular file; opening never waits for the writer of a FIFO. 0 or the
+// error: an errno value, EISDIR for a directory, ENotRegularFile for anything else that is not a
+// regular file, EFBIG when it holds more than `maxSize` bytes.
+int ReadFileContent(const std::string& fileName, std::string& content,
+                    std::size_t maxSize = SIZE_MAX);
+
+// Replaces the whole content of a regular file, or of the one a symbolic link leads to. The new
+// content goes to a temporary file in the same directory, unnamed until it is complete where the
+// file system allows, is flushed to disk and renamed over the file, so that the file holds either
+// its old or its new content whatever happens meanwhile, a kill included. Temporary files that
+// killed writers left behind ("<file>.<pid>.<n>.tmp") are removed first, once their process has
+// ended. When the directory refuses the new name or the rename (read-only for the user, immutable,
+// sticky) but the file itself is writable, the file is rewritten in place instead, flushed and
+// synced: only then can a kill midway leave it partly written. An existing file keeps its owner and
+// permissions, and one without any write permission is refused (EACCES); a new file gets
+// `newFileMode` less the umask. 0 or the error, as for ReadFileContent.
 int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode);
 
 // Appends one block to the log `fileName`: its lines read into `runLogLines`, the header line made

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -42,12 +43,23 @@ const TSetting kSettings[] = {
 
 constexpr mode_t kUserOnlyFile = S_IRUSR | S_IWUSR;
 constexpr mode_t kUserOnlyDirectory = S_IRWXU;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCrLf = "\r\n";
 
 std::string_view TrimBlanks(std::string_view text) {
   constexpr std::string_view kBlanks = " \t";
   const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A value enclosed in a pair of double or single quotes is the text between them.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -79,41 +91,109 @@ std::optional<TKeyValue> KeyValue(std::string_view line) {
   return TKeyValue{TrimBlanks(line.substr(0, equals)), TrimBlanks(line.substr(equals + 1))};
 }
 
+// One line of a settings file and the break that ends it: CR LF, LF, CR, or none for a last line
+// without one. Each line keeps its own break when the file is written back.
+struct TProfileLine {
+  std::string Text;
+  std::string Break;
+};
+
+struct TProfile {
+  bool ByteOrderMark = false;
+  std::vector<TProfileLine> Lines;
+  // The break of the lines that writing adds: the file's first, CR LF in a file without one.
+  std::string NewLineBreak = std::string(kCrLf);
+};
+
+TProfile ParsedProfile(std::string_view text) {
+  TProfile profile;
+  profile.ByteOrderMark = text.starts_with(kByteOrderMark);
+  if (profile.ByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    const std::size_t breakLength = text.substr(i, 2) == kCrLf ? 2 : 1;
+    profile.Lines.push_back(
+        {std::string(text.substr(start, i - start)), std::string(text.substr(i, breakLength))});
+    i += breakLength - 1;
+    start = i + 1;
+  }
+  if (start < text.size()) profile.Lines.push_back({std::string(text.substr(start)), ""});
+  if (!profile.Lines.empty() && !profile.Lines.front().Break.empty()) {
+    profile.NewLineBreak = profile.Lines.front().Break;
+  }
+  return profile;
+}
+
+std::string ProfileText(const TProfile& profile) {
+  std::string text = profile.ByteOrderMark ? std::string(kByteOrderMark) : "";
+  for (std::size_t i = 0; i < profile.Lines.size(); ++i) {
+    const TProfileLine& line = profile.Lines[i];
+    const bool last = i + 1 == profile.Lines.size();
+    text += line.Text;
+    text += line.Break.empty() && !last ? profile.NewLineBreak : line.Break;
+  }
+  return text;
+}
+
 // The lines of the first section of that name: from its header line to the next header.
 struct TSectionLines {
   std::size_t Header;
   std::size_t End;
 };
 
-std::optional<TSectionLines> FindSection(const std::vector<std::string>& lines,
+std::optional<TSectionLines> FindSection(const std::vector<TProfileLine>& lines,
                                          std::string_view section) {
   for (std::size_t header = 0; header < lines.size(); ++header) {
-    const std::optional<std::string_view> name = SectionName(lines[header]);
+    const std::optional<std::string_view> name = SectionName(lines[header].Text);
     if (!name || !SameName(*name, section)) continue;
     std::size_t end = header + 1;
-    while (end < lines.size() && !SectionName(lines[end])) ++end;
+    while (end < lines.size() && !SectionName(lines[end].Text)) ++end;
     return TSectionLines{header, end};
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, TSectionLines section,
+std::optional<std::size_t> FindKey(const std::vector<TProfileLine>& lines, TSectionLines section,
                                    std::string_view key) {
   for (std::size_t i = section.Header + 1; i < section.End; ++i) {
-    const std::optional<TKeyValue> entry = KeyValue(lines[i]);
+    const std::optional<TKeyValue> entry = KeyValue(lines[i].Text);
     if (entry && SameName(entry->Key, key)) return i;
   }
   return std::nullopt;
 }
 
-// The file's lines; none when it does not exist. False when it exists but cannot be read.
-bool ReadProfileLines(const std::string& fileName, std::vector<std::string>& lines) {
-  lines.clear();
-  if (!FileExists(fileName)) return true;
+std::optional<std::string> ProfileValue(const TProfile& profile, std::string_view section,
+                                        std::string_view key) {
+  const std::optional<TSectionLines> found = FindSection(profile.Lines, section);
+  if (!found) return std::nullopt;
+  const std::optional<std::size_t> line = FindKey(profile.Lines, *found, key);
+  if (!line) return std::nullopt;
+  return std::string(Unquoted(KeyValue(profile.Lines[*line].Text)->Value));
+}
+
+int IntegerValue(const TProfile& profile, std::string_view section, std::string_view key,
+                 int defaultValue) {
+  const std::string text = ProfileValue(profile, section, key).value_or("");
+  int32_t value = 0;
+  return TryReferenceStrToInt32(text.data(), text.size(), value) ? value : defaultValue;
+}
+
+// The settings file as it is; an empty profile when there is none. 0 or the error of
+// ReadFileContent.
+int LoadProfile(const std::string& fileName, TProfile& profile) {
   std::string content;
-  if (ReadFileContent(fileName, content) != 0) return false;
-  lines = SplitLines(content);
-  return true;
+  const int error = ReadFileContent(fileName, content, SettingsFileSizeLimit);
+  if (error == ENOENT || error == ENOTDIR) {
+    profile = {};
+    return 0;
+  }
+  if (error == 0) profile = ParsedProfile(content);
+  return error;
+}
+
+std::string SettingsErrorText(int error) {
+  return error == EFBIG ? "File too large (the limit is 1 MiB)" : FileErrorText(error);
 }
 
 // Creates the missing directories of the path to `fileName`, for the user only.
@@ -124,23 +204,27 @@ void CreateDirectoriesFor(const std::string& fileName) {
   }
 }
 
-void PutEntry(std::vector<std::string>& lines, std::string_view section, std::string entry,
+void PutEntry(TProfile& profile, std::string_view section, std::string entry,
               std::string_view key) {
+  std::vector<TProfileLine>& lines = profile.Lines;
   const std::optional<TSectionLines> found = FindSection(lines, section);
   if (!found) {
-    if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::move(entry));
+    if (!lines.empty() && !TrimBlanks(lines.back().Text).empty()) {
+      lines.push_back({"", profile.NewLineBreak});
+    }
+    lines.push_back({"[" + std::string(section) + "]", profile.NewLineBreak});
+    lines.push_back({std::move(entry), profile.NewLineBreak});
     return;
   }
   if (const std::optional<std::size_t> existing = FindKey(lines, *found, key)) {
-    lines[*existing] = std::move(entry);
+    lines[*existing].Text = std::move(entry);
     return;
   }
   // A new key goes after the section's last line that is not blank.
   std::size_t position = found->End;
-  while (position > found->Header + 1 && TrimBlanks(lines[position - 1]).empty()) --position;
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
+  while (position > found->Header + 1 && TrimBlanks(lines[position - 1].Text).empty()) --position;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(position),
+               {std::move(entry), profile.NewLineBreak});
 }
 
 }  // namespace
@@ -163,40 +247,44 @@ std::string UserSettingsFileName() {
 
 std::string ReadProfileString(const std::string& fileName, std::string_view section,
                               std::string_view key, std::string_view defaultValue) {
-  std::vector<std::string> lines;
-  if (!ReadProfileLines(fileName, lines)) return std::string(defaultValue);
-  const std::optional<TSectionLines> found = FindSection(lines, section);
-  if (!found) return std::string(defaultValue);
-  const std::optional<std::size_t> line = FindKey(lines, *found, key);
-  if (!line) return std::string(defaultValue);
-  return std::string(KeyValue(lines[*line])->Value);
+  TProfile profile;
+  if (LoadProfile(fileName, profile) != 0) return std::string(defaultValue);
+  return ProfileValue(profile, section, key).value_or(std::string(defaultValue));
 }
 
 int ReadProfileInteger(const std::string& fileName, std::string_view section, std::string_view key,
                        int defaultValue) {
-  const std::string text = ReadProfileString(fileName, section, key, "");
-  int32_t value = 0;
-  return TryReferenceStrToInt32(text.data(), text.size(), value) ? value : defaultValue;
+  TProfile profile;
+  if (LoadProfile(fileName, profile) != 0) return defaultValue;
+  return IntegerValue(profile, section, key, defaultValue);
 }
 
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value) {
-  std::vector<std::string> lines;
-  const bool read = ReadProfileLines(fileName, lines);
-  if (read) {
-    PutEntry(lines, section, std::string(key) + "=" + std::string(value), key);
+  TProfile profile;
+  int error = LoadProfile(fileName, profile);
+  if (error == 0) {
+    PutEntry(profile, section, std::string(key) + "=" + std::string(value), key);
     CreateDirectoriesFor(fileName);
+    error = ReplaceFileContent(fileName, ProfileText(profile), kUserOnlyFile);
   }
-  if (!read || ReplaceFileContent(fileName, JoinLinesCrLf(lines), kUserOnlyFile) != 0) {
-    throw Exception("Unable to write to " + fileName);
+  if (error != 0) {
+    throw Exception("Unable to write to " + fileName + ": " + SettingsErrorText(error));
   }
 }
 
-void ReadSettings(TMainFormController& form) {
+std::string ReadSettings(TMainFormController& form) {
+  const std::string& fileName = form.SettingsFileName();
+  TProfile profile;
+  const int error = LoadProfile(fileName, profile);
   for (const TSetting& setting : kSettings) {
-    setting.Apply(form, ReadProfileInteger(form.SettingsFileName(), SettingsSection, setting.Key,
-                                           setting.Default));
+    setting.Apply(form, error == 0
+                            ? IntegerValue(profile, SettingsSection, setting.Key, setting.Default)
+                            : setting.Default);
   }
+  if (error == 0) return "";
+  return "Unable to read " + fileName + ": " + SettingsErrorText(error) +
+         ". The default settings are used.";
 }
 
 void WriteSettings(TMainFormController& form) {

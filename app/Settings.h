@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,22 +15,31 @@ std::string UserSettingsFileName();
 
 // Profile-file reading and writing. A file is made of "[section]" lines and "key=value" lines;
 // section and key names compare without regard to case, blanks around names and values do not
-// count, and lines starting with ";" are comments.
+// count, a value enclosed in a pair of double or single quotes is read without them, lines starting
+// with ";" are comments, and a UTF-8 byte-order mark at the start of the file is no part of its
+// first line. A settings file may hold at most SettingsFileSizeLimit bytes; one that is larger, not
+// a regular file or unreadable is not used.
+inline constexpr std::size_t SettingsFileSizeLimit = 1024 * 1024;
 
-// The value of `key` in `section`; `defaultValue` when the file, the section or the key is missing.
+// The value of `key` in `section`; `defaultValue` when the file, the section or the key is missing
+// or the file cannot be used.
 std::string ReadProfileString(const std::string& fileName, std::string_view section,
                               std::string_view key, std::string_view defaultValue);
 // The value through the reference conversion; `defaultValue` when missing or not a number.
 int ReadProfileInteger(const std::string& fileName, std::string_view section, std::string_view key,
                        int defaultValue);
 // Sets `key` in `section` to `value`, creating the file (readable by the user only), its directory,
-// the section or the key as needed and leaving every other line as it is. The file is replaced
-// whole through a temporary file, so it is never left half-written. "Unable to write to %s" with
-// the file name when that fails.
+// the section or the key as needed and leaving every other line as it is, its line break and a
+// byte-order mark included; added lines take the file's first line break (CR LF in a new file).
+// The file is replaced through ReplaceFileContent, so it is never left half-written while its
+// directory is writable. "Unable to write to <file>: <reason>" when that fails or the existing file
+// cannot be used.
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 
-// The saved selection and check boxes, from form.SettingsFileName(), in this order.
-void ReadSettings(TMainFormController& form);
+// The saved selection and check boxes, from form.SettingsFileName(), in this order. A settings file
+// that cannot be used gives the defaults, and the returned message says why: "Unable to read
+// <file>: <reason>. The default settings are used."; empty otherwise.
+std::string ReadSettings(TMainFormController& form);
 // Writes them, each value at once.
 void WriteSettings(TMainFormController& form);

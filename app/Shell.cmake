@@ -1,14 +1,15 @@
 # The window's state and commands, free of any widget toolkit: report analysis, run logs, settings,
-# command line, and the validation and benchmark commands.
-add_library(s32_report_analysis STATIC ${CMAKE_SOURCE_DIR}/benchmark/ReportAnalysis.cpp)
-target_link_libraries(s32_report_analysis PUBLIC s32_registry s32_contract)
-
+# command line, the validation and benchmark commands with their worker threads, and the chart's data.
 add_library(s32_shell STATIC
   MainFormController.cpp
   RunLog.cpp
   Settings.cpp
   CommandLine.cpp
-  ${CMAKE_SOURCE_DIR}/validation/ValidationCommands.cpp
-  ${CMAKE_SOURCE_DIR}/benchmark/BenchmarkCommands.cpp)
-target_link_libraries(s32_shell PUBLIC s32_report_analysis s32_validation s32_benchmark s32_sysinfo
-                                       s32_registry s32_contract)
+  CommandProgress.cpp
+  UserInterfaceTasks.cpp
+  BenchmarkChart.cpp
+  ReportAnalysis.cpp
+  ValidationCommands.cpp
+  BenchmarkCommands.cpp)
+target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark s32_sysinfo s32_registry
+                                       s32_contract)

@@ -19,9 +19,9 @@ bool EnvironmentHolds(const char* name) {
 
 // Picks the platform when the user has not: without a display the offscreen one, with a display
 // that one and offscreen after it, so that a display that cannot be opened still lets an
-// unattended run work. True when the program made the choice.
-bool ChoosePlatform() {
-  if (EnvironmentHolds("QT_QPA_PLATFORM")) return false;
+// unattended run work.
+void ChoosePlatform() {
+  if (EnvironmentHolds("QT_QPA_PLATFORM")) return;
   if (EnvironmentHolds("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
   } else if (EnvironmentHolds("DISPLAY")) {
@@ -29,11 +29,12 @@ bool ChoosePlatform() {
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  return true;
 }
 
-bool RunsUnattended(const std::vector<std::string>& arguments) {
-  return HasSwitch(arguments, 'B') || HasSwitch(arguments, 'V');
+// No one can see a window on these platforms, whoever chose them.
+bool WindowIsInvisible() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
 }
 
 }  // namespace
@@ -43,18 +44,18 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
-  const bool platformChosen = ChoosePlatform();
+  ChoosePlatform();
   QApplication application(argc, argv);
-  const bool headless = platformChosen && QGuiApplication::platformName() == "offscreen";
-  if (headless && !RunsUnattended(arguments)) {
+  const bool invisible = WindowIsInvisible();
+  if (invisible && !RunsUnattended(arguments)) {
     std::fprintf(stderr,
                  "StrToInt32 needs a display for interactive use; with -B (Benchmark All) or -V "
                  "(Validate All) it runs unattended without one.\n");
-    return 2;
+    return ExitNoDisplay;
   }
 
   TMainForm mainForm(std::move(arguments),
-                     headless ? TMessageDisplay::StandardError : TMessageDisplay::Dialogs);
+                     invisible ? TMessageDisplay::StandardError : TMessageDisplay::Dialogs);
   mainForm.show();
   return application.exec();
 }

@@ -101,11 +101,12 @@ TBenchmarkResult FailedResult(const TFunctionEntry& entry, char digit, std::stri
   return result;
 }
 
-// Runs `action` under the fault guard; the text of what ended it abnormally, empty when nothing.
+// Runs `action` under the fault guard with `timeLimitSeconds`; the text of what ended it
+// abnormally, empty when nothing.
 template <typename TAction>
-std::string Guarded(const TAction& action) {
+std::string Guarded(const TAction& action, double timeLimitSeconds) {
   try {
-    RunWithFaultGuard(action);
+    RunWithFaultGuard(action, timeLimitSeconds);
   } catch (...) {
     return CurrentExceptionText();
   }
@@ -159,16 +160,18 @@ class TSpecifiedRun {
       progress.SubBench = k + 1;
       context_.Report(progress, true);
       run_.CalibrationFigures.push_back(CalibrationVisit(context_.Settings.Schedule, slices_));
-      std::string failure = Guarded([&] {
-        const std::optional<TSubBenchOutcome> outcome =
-            RunSubBenchmark(k, entry.Func, ticks_, context_.Stop());
-        if (!outcome) {
-          stopped = true;
-          return;
-        }
-        figures[static_cast<std::size_t>(k)] = outcome->Figure;
-        result.LastValues[static_cast<std::size_t>(k)] = outcome->LastValue;
-      });
+      std::string failure = Guarded(
+          [&] {
+            const std::optional<TSubBenchOutcome> outcome =
+                RunSubBenchmark(k, entry.Func, ticks_, context_.Stop());
+            if (!outcome) {
+              stopped = true;
+              return;
+            }
+            figures[static_cast<std::size_t>(k)] = outcome->Figure;
+            result.LastValues[static_cast<std::size_t>(k)] = outcome->LastValue;
+          },
+          context_.Settings.TimedLoopLimitSeconds);
       if (!failure.empty()) return FailedResult(entry, digit, std::move(failure));
     }
     if (stopped) return std::nullopt;
@@ -300,9 +303,11 @@ class TPreciseRun {
   void VisitMember(TRotationMember& member, int subBench) {
     const std::size_t k = static_cast<std::size_t>(subBench);
     double figure = 0;
-    member.Failure = Guarded([&] {
-      figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
-    });
+    member.Failure = Guarded(
+        [&] {
+          figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
+        },
+        context_.Settings.TimedLoopLimitSeconds);
     if (member.Failure.empty()) member.Visits[k].push_back(figure);
   }
 

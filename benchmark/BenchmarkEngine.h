@@ -67,6 +67,10 @@ struct TBenchmarkSettings {
   bool CheckBeforeTiming = true;
   // How the check calls the candidate (its call timeout above all).
   TCallSettings CheckCalls;
+  // A sub-benchmark of the specified mode, or a visit of the precise one, that has not ended after
+  // this many seconds fails its entry ("did not return within 120 s"); 0 for no limit. The
+  // reference takes about a second for its slowest sub-benchmark.
+  double TimedLoopLimitSeconds = 120;
   // The user's decimal separator, for the one-decimal figures of the precise lines.
   char DecimalSeparator = '.';
   TPreciseSchedule Schedule;

@@ -2,7 +2,7 @@
 # are asked for.
 if(S32_PORTABLE_CANDIDATES)
   add_library(s32_gav_unrolled STATIC StrToInt32GAVUnrolled.cpp)
-  target_compile_options(s32_gav_unrolled PRIVATE ${S32_COPY_FLAGS})
+  target_compile_options(s32_gav_unrolled PRIVATE ${S32_CANDIDATE_FLAGS})
 else()
   add_library(s32_gav_unrolled STATIC StrToInt32GAVUnrolled.S)
 endif()

@@ -8,7 +8,7 @@ endif()
 
 add_library(s32_neb_candidates STATIC StrToInt32NEBPas.cpp ${S32_NEB_IA32_SOURCES})
 set_source_files_properties(StrToInt32NEBPas.cpp StrToInt32NEBIA32.cpp
-                            PROPERTIES COMPILE_OPTIONS "${S32_COPY_FLAGS}")
+                            PROPERTIES COMPILE_OPTIONS "${S32_CANDIDATE_FLAGS}")
 target_include_directories(s32_neb_candidates PUBLIC ${CMAKE_SOURCE_DIR})
 # IA32 versions 6 and 7 reject through RaiseInvalidInteger_NEB, which s32_neb defines.
 target_link_libraries(s32_neb_candidates PUBLIC s32_contract s32_neb)

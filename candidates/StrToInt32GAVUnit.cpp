@@ -11,9 +11,7 @@ void BuildUpperCaseTable() {
   }
 }
 
-void RaiseInvalidInteger_GAV(const char* chars, std::size_t length) {
-  RaiseInvalidInteger(chars, length);
-}
+S32_DEFINE_RAISE_ROUTINE(RaiseInvalidInteger_GAV)
 
 void InitStrToInt32GAVUnit() {
   BuildUpperCaseTable();

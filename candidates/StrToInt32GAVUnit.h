@@ -31,7 +31,7 @@ extern unsigned char UpperCaseTable[256];
 void BuildUpperCaseTable();
 
 // The single error exit of the IA32 candidates, reached by a tail jump with the original
-// arguments: throws EConvertError for the whole text.
+// arguments: rejects the whole text exactly as RaiseInvalidInteger does.
 [[noreturn]] void RaiseInvalidInteger_GAV(const char* chars, std::size_t length);
 }
 

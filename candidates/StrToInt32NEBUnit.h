@@ -24,7 +24,8 @@ S32_DECLARE_COPIES(StrToInt32_NEB_IA32_6)
 S32_DECLARE_COPIES(StrToInt32_NEB_PAS_7)
 S32_DECLARE_COPIES(StrToInt32_NEB_IA32_7)
 
-// The error exit shared by IA32 versions 6 and 7: throws EConvertError for the whole text.
+// The error exit shared by IA32 versions 6 and 7: rejects the whole text exactly as
+// RaiseInvalidInteger does.
 [[noreturn]] void RaiseInvalidInteger_NEB(const char* chars, std::size_t length);
 }
 

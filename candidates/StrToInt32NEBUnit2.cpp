@@ -2,9 +2,7 @@
 #include "candidates/StrToInt32RTLUnit.h"
 #include "registry/FunctionRegistry.h"
 
-void RaiseInvalidInteger_NEB(const char* chars, std::size_t length) {
-  RaiseInvalidInteger(chars, length);
-}
+S32_DEFINE_RAISE_ROUTINE(RaiseInvalidInteger_NEB)
 
 void InitStrToInt32NEBUnit2() {
   S32_REGISTER_COPIES(StrToInt32_NEB_PAS_6);

@@ -12,9 +12,35 @@ std::string FormatInvalidIntegerMessage(const char* chars, std::size_t length) {
   return message;
 }
 
-void RaiseInvalidInteger(const char* chars, std::size_t length) {
+__thread const void* RejectionHook = nullptr;
+
+void ThrowInvalidInteger(const char* chars, std::size_t length) {
   throw EConvertError(FormatInvalidIntegerMessage(chars, length));
 }
+
+#if defined(__x86_64__)
+// Only rax is touched, so that the hook or the thrower sees the caller's registers and stack.
+asm(R"(
+  .pushsection .text
+  .globl RaiseInvalidInteger
+  .type RaiseInvalidInteger, @function
+  .p2align 4
+RaiseInvalidInteger:
+  .cfi_startproc
+  movq RejectionHook@gottpoff(%rip), %rax
+  movq %fs:(%rax), %rax
+  testq %rax, %rax
+  jz ThrowInvalidInteger@PLT
+  jmp *%rax
+  .cfi_endproc
+  .size RaiseInvalidInteger, . - RaiseInvalidInteger
+  .popsection
+)");
+#else
+void RaiseInvalidInteger(const char* chars, std::size_t length) {
+  ThrowInvalidInteger(chars, length);
+}
+#endif
 
 namespace {
 

@@ -33,9 +33,42 @@ inline constexpr std::string_view InvalidIntegerMessage = "'%s' is not a valid i
 // InvalidIntegerMessage with the complete text, NULs and all that follows them included.
 std::string FormatInvalidIntegerMessage(const char* chars, std::size_t length);
 
-// Throws EConvertError with the message for the complete text. C linkage, so that assembler
-// candidates can call it by name.
+// Rejects the complete text: throws EConvertError with its message. C linkage, so that assembler
+// candidates can call it by name. While RejectionHook is set it hands the rejection to the hook
+// instead (on x86-64).
 extern "C" [[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t length);
+
+// What RaiseInvalidInteger does without a hook: throws EConvertError for the complete text.
+extern "C" [[noreturn]] void ThrowInvalidInteger(const char* chars, std::size_t length);
+
+// Set by the engine's checked call on its thread while it calls candidates, null otherwise. The
+// address of an assembler routine, not of a C++ function: RaiseInvalidInteger, and the modules'
+// raise routines through it, jump there with every register and the stack as at their own entry.
+extern "C" __thread const void* RejectionHook;
+
+// Defines `name` as a further raise routine of the RaiseInvalidInteger signature. On x86-64 it is
+// a bare jump to RaiseInvalidInteger, so that an assembler candidate's tail jump arrives there with
+// its caller's stack, as if the candidate's caller had called RaiseInvalidInteger itself.
+// clang-format off
+#if defined(__x86_64__)
+#define S32_DEFINE_RAISE_ROUTINE(name)        \
+  asm(".pushsection .text\n"                 \
+      ".globl " #name "\n"                    \
+      ".type " #name ", @function\n"          \
+      ".p2align 4\n"                          \
+      #name ":\n"                             \
+      ".cfi_startproc\n"                      \
+      "jmp RaiseInvalidInteger@PLT\n"         \
+      ".cfi_endproc\n"                        \
+      ".size " #name ", . - " #name "\n"      \
+      ".popsection\n");
+#else
+#define S32_DEFINE_RAISE_ROUTINE(name)                \
+  void name(const char* chars, std::size_t length) { \
+    RaiseInvalidInteger(chars, length);               \
+  }
+#endif
+// clang-format on
 
 // The reference conversion, registered as "StrToInt32_RTL_Pas_1_a" and used as the oracle.
 // Returns the value of a valid text, throws EConvertError for every other text.

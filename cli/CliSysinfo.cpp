@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "candidates/SysUtils.h"
+#include "cli/CliExitCodes.h"
 #include "cli/CliSysinfoCommand.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -30,7 +31,7 @@ const TSysinfoLine SysinfoLines[] = {
 int CliSysinfo(const std::vector<std::string>& args) {
   if (!args.empty()) {
     std::cerr << "strtoint32-cli: sysinfo takes no arguments\n";
-    return 2;
+    return kExitUsage;
   }
   try {
     for (const TSysinfoLine& line : SysinfoLines) {
@@ -38,7 +39,7 @@ int CliSysinfo(const std::vector<std::string>& args) {
     }
   } catch (const Exception& e) {
     std::cerr << "strtoint32-cli: " << e.ClassName() << ": " << e.Message() << '\n';
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return kExitSuccess;
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/ProgramStartup.h"
+#include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
-#include "benchmark/ReportAnalysis.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationSets.h"
 

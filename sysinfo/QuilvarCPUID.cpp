@@ -265,16 +265,10 @@ uint8_t FindVendor(const std::string& identification) {
 
 void ReadSignature(const TCpuidResult& leaf1, TProcessorInfo& info) {
   const uint32_t signature = leaf1.EAX;
-  const uint8_t baseFamily = (signature >> 8) & 0xF;
-  const uint8_t baseModel = (signature >> 4) & 0xF;
   info.ProcessorSignature = signature;
-  info.DisplayFamily = baseFamily;
-  info.DisplayModel = baseModel;
-  info.BaseModel = baseModel;
-  if (baseFamily == 15) {
-    info.DisplayFamily = static_cast<uint8_t>(info.DisplayFamily + ((signature >> 20) & 0xFF));
-    info.DisplayModel = static_cast<uint8_t>(info.DisplayModel + (((signature >> 16) & 0xF) << 4));
-  }
+  info.DisplayFamily = DisplayFamilyOf(signature);
+  info.DisplayModel = DisplayModelOf(signature);
+  info.BaseModel = (signature >> 4) & 0xF;
 }
 
 void ReadLeaf1Features(const TCpuidResult& leaf1, TProcessorInfo& info) {
@@ -366,6 +360,19 @@ const TCpuidSource& HostCpuidSource() {
 
 TCpuidResult ExecuteCpuid(const TCpuidSource& source, uint32_t leaf) {
   return source.Cpuid(leaf, 0);
+}
+
+uint8_t DisplayFamilyOf(uint32_t signature) {
+  const uint8_t baseFamily = (signature >> 8) & 0xF;
+  if (baseFamily != 15) return baseFamily;
+  return static_cast<uint8_t>(baseFamily + ((signature >> 20) & 0xFF));
+}
+
+uint8_t DisplayModelOf(uint32_t signature) {
+  const uint8_t baseFamily = (signature >> 8) & 0xF;
+  const uint8_t baseModel = (signature >> 4) & 0xF;
+  if (baseFamily != 6 && baseFamily != 15) return baseModel;
+  return static_cast<uint8_t>(baseModel + (((signature >> 16) & 0xF) << 4));
 }
 
 std::string VendorIdentification(const TCpuidResult& leaf0) {

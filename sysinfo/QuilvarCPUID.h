@@ -135,6 +135,13 @@ TCpuidResult ExecuteCpuid(const TCpuidSource& source, uint32_t leaf);
 // The 12 characters of EBX, EDX and ECX of CPUID leaf 0, lowest byte first.
 std::string VendorIdentification(const TCpuidResult& leaf0);
 
+// The display family and model of a processor signature (EAX of CPUID leaf 1). The family adds the
+// extended family (bits 27..20) when the base family is 15; the model adds the extended model (bits
+// 19..16) shifted left by 4 when the base family is 6 or 15: Intel's processors of family 6 have
+// carried an extended model since 2007 (Penryn, 0x17), AMD's only in family 15.
+uint8_t DisplayFamilyOf(uint32_t signature);
+uint8_t DisplayModelOf(uint32_t signature);
+
 // Runs `code` with a handler for SIGILL installed; false when it raised one.
 bool RunsWithoutIllegalInstruction(void (*code)());
 

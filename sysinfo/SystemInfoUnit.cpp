@@ -3,8 +3,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -72,12 +74,16 @@ class TProbeThreads {
     for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
   }
 
-  // The thread is bound to `cpu` from its creation on, so the probe never runs elsewhere.
-  void Start(int cpu, TProbeWork& work) {
+  // The thread is bound to `cpu` from its creation on, so the probe never runs elsewhere. False
+  // when the system refuses a thread there: EINVAL, a processor outside the cpuset or offline.
+  bool Start(int cpu, TProbeWork& work) {
     const TPinnedThreadAttributes attributes(cpu);
     pthread_t thread;
-    CheckThreadCall(pthread_create(&thread, attributes.Get(), RunProbe, &work), "pthread_create");
+    const int error = pthread_create(&thread, attributes.Get(), RunProbe, &work);
+    if (error == EINVAL) return false;
+    CheckThreadCall(error, "pthread_create");
     threads_.push_back(thread);
+    return true;
   }
 
   void WaitAll(int milliseconds) {
@@ -100,14 +106,31 @@ class TProbeThreads {
   std::vector<pthread_t> threads_;
 };
 
+std::string FileText(const char* fileName) {
+  std::ifstream file(fileName);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 class THostProcessors : public TProcessorSet {
  public:
-  uint32_t Count() const override { return static_cast<uint32_t>(AllowedProcessors().size()); }
+  uint32_t Count() const override { return static_cast<uint32_t>(OnlineProcessors().size()); }
 
-  std::vector<uint32_t> RunOnEach(uint32_t count, const TProcessorProbe& probe) const override {
-    std::vector<int> cpus = AllowedProcessors();
+  std::vector<std::optional<uint32_t>> RunOnEach(uint32_t count,
+                                                 const TProcessorProbe& probe) const override {
+    std::vector<int> cpus = OnlineProcessors();
     cpus.resize(std::min<std::size_t>(count, cpus.size()));
     return RunPinned(cpus, probe);
+  }
+
+  std::optional<uint32_t> RecordedInitialApicId(uint32_t index) const override {
+    const std::vector<int> cpus = OnlineProcessors();
+    if (index >= cpus.size()) return std::nullopt;
+    const std::map<int, uint32_t> ids = InitialApicIdsOfCpuinfo(FileText("/proc/cpuinfo"));
+    const auto id = ids.find(cpus[index]);
+    if (id == ids.end()) return std::nullopt;
+    return id->second;
   }
 };
 
@@ -238,12 +261,11 @@ std::string ProcessorText(const TCpuidSource& cpuid, const std::string& identifi
   const uint32_t signature = ExecuteCpuid(cpuid, 1).EAX;
   const uint32_t type = (signature >> 12) & 0x3;
   uint32_t family = (signature >> 8) & 0xF;
-  uint32_t model = (signature >> 4) & 0xF;
+  const uint32_t model = DisplayModelOf(signature);
   const uint32_t stepping = signature & 0xF;
   std::string text;
   if (family == 15) {
     family += (signature >> 16) & 0xFF0;
-    model += (signature >> 12) & 0xF0;
     text = identification + FormatText(", type %.1X, family %.3X, model %.2X, stepping %.1X", type,
                                        family, model, stepping);
   } else {
@@ -307,28 +329,74 @@ constexpr std::size_t VersionNoteWords = 4;
 
 }  // namespace
 
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) RaiseLastOSError("sched_getaffinity", errno);
+std::vector<int> OnlineProcessors() {
+  std::vector<int> cpus = ProcessorListNumbers(FileText("/sys/devices/system/cpu/online"));
+  if (!cpus.empty()) return cpus;
+  // Without sysfs the count is all there is; the processors are then taken to be numbered from 0.
+  const long count = std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L);
+  for (int cpu = 0; cpu < count; ++cpu) cpus.push_back(cpu);
+  return cpus;
+}
+
+std::vector<int> ProcessorListNumbers(const std::string& list) {
   std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  std::istringstream ranges(list);
+  for (std::string range; std::getline(ranges, range, ',');) {
+    while (!range.empty() && std::isspace(static_cast<unsigned char>(range.back()))) {
+      range.pop_back();
+    }
+    int first = 0;
+    int last = 0;
+    char dash = 0;
+    char rest = 0;
+    std::istringstream parts(range);
+    if (!(parts >> first) || first < 0) return {};
+    if (parts >> dash) {
+      if (dash != '-' || !(parts >> last) || parts >> rest || last < first) return {};
+    } else {
+      last = first;
+    }
+    if (!cpus.empty() && first <= cpus.back()) return {};
+    for (int cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
   }
   return cpus;
 }
 
-std::vector<uint32_t> RunPinned(const std::vector<int>& cpus, const TProcessorProbe& probe) {
+std::map<int, uint32_t> InitialApicIdsOfCpuinfo(const std::string& cpuinfo) {
+  std::map<int, uint32_t> ids;
+  std::optional<int> processor;
+  std::istringstream lines(cpuinfo);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+    std::istringstream value(line.substr(colon + 1));
+    long number = -1;
+    if (!(value >> number) || number < 0) continue;
+    if (key == "processor") processor = static_cast<int>(number);
+    if (key == "initial apicid" && processor) ids[*processor] = static_cast<uint32_t>(number);
+  }
+  return ids;
+}
+
+std::vector<std::optional<uint32_t>> RunPinned(const std::vector<int>& cpus,
+                                               const TProcessorProbe& probe) {
   std::vector<uint32_t> slots(cpus.size(), 0);
   std::vector<TProbeWork> work(cpus.size());
+  std::vector<bool> started(cpus.size(), false);
   // Declared after the slots and the work, so that its destructor joins every thread first.
   TProbeThreads threads;
   for (std::size_t i = 0; i < cpus.size(); ++i) {
     work[i] = {&probe, &slots[i]};
-    threads.Start(cpus[i], work[i]);
+    started[i] = threads.Start(cpus[i], work[i]);
   }
   threads.WaitAll(1000);
-  return slots;
+  std::vector<std::optional<uint32_t>> results(cpus.size());
+  for (std::size_t i = 0; i < cpus.size(); ++i) {
+    if (started[i]) results[i] = slots[i];
+  }
+  return results;
 }
 
 const TProcessorSet& HostProcessors() {
@@ -370,9 +438,13 @@ uint64_t ReadTimeStampCounter() {
 
 bool ConfirmHyperThreading(const TCpuCounts& counts, const TCpuidSource& cpuid,
                            const TProcessorSet& processors) {
-  const std::vector<uint32_t> apicIds = processors.RunOnEach(
+  const std::vector<std::optional<uint32_t>> probed = processors.RunOnEach(
       counts.LogicalProcessors, [&cpuid] { return ExecuteCpuid(cpuid, 1).EBX >> 24; });
-  return std::any_of(apicIds.begin(), apicIds.end(), [](uint32_t id) { return (id & 1) != 0; });
+  for (uint32_t i = 0; i < probed.size(); ++i) {
+    const std::optional<uint32_t> id = probed[i] ? probed[i] : processors.RecordedInitialApicId(i);
+    if (id && (*id & 1) != 0) return true;
+  }
+  return false;
 }
 
 TCpuCounts CountAmdProcessors(const TCpuidSource& cpuid, const TProcessorSet& processors) {

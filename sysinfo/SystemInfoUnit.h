@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,7 @@
 // from. Failed operating-system calls raise EOSError.
 
 struct TCpuCounts {
-  uint32_t LogicalProcessors;  // the processors this process may run on
+  uint32_t LogicalProcessors;  // the processors the operating system has online
   uint32_t ThreadsPerCore;
   uint32_t CoresPerPackage;
 };
@@ -26,25 +28,39 @@ struct TFileVersion {
 // Work run on one processor; its result goes into that processor's slot.
 using TProcessorProbe = std::function<uint32_t()>;
 
-// The logical processors this process may run on, as the operating system reports them.
+// The machine's logical processors: those the operating system has online, whatever the affinity
+// mask of the calling process, so that a pinned run describes the same machine as any other.
 class TProcessorSet {
  public:
   virtual ~TProcessorSet() = default;
   virtual uint32_t Count() const = 0;
   // Runs `probe` on threads 0 .. count-1, thread i bound to the i-th processor, waits for all and
-  // returns their results by thread.
-  virtual std::vector<uint32_t> RunOnEach(uint32_t count, const TProcessorProbe& probe) const = 0;
+  // returns their results by thread; no result for a processor on which the operating system lets
+  // no thread of this process run (outside its cpuset).
+  virtual std::vector<std::optional<uint32_t>> RunOnEach(uint32_t count,
+                                                         const TProcessorProbe& probe) const = 0;
+  // The initial APIC identifier that the operating system read on the i-th processor; none when it
+  // keeps no record of it.
+  virtual std::optional<uint32_t> RecordedInitialApicId(uint32_t index) const = 0;
 };
 
 const TProcessorSet& HostProcessors();
 
-// The processor numbers in this process's affinity mask, ascending.
-std::vector<int> AllowedProcessors();
+// The numbers of the processors the operating system has online, ascending.
+std::vector<int> OnlineProcessors();
+
+// The processor numbers of a list in the kernel's format, "0-3,8,10-11"; empty when malformed.
+std::vector<int> ProcessorListNumbers(const std::string& list);
+
+// The "initial apicid" of each "processor" block of a /proc/cpuinfo text, by processor number.
+std::map<int, uint32_t> InitialApicIdsOfCpuinfo(const std::string& cpuinfo);
 
 // Runs `probe` once on each of the processors `cpus`, one thread each, bound before it starts;
-// waits up to 1000 ms for all. Every thread started is joined before this returns or raises, so
-// none outlives its slot.
-std::vector<uint32_t> RunPinned(const std::vector<int>& cpus, const TProcessorProbe& probe);
+// waits up to 1000 ms for all. A processor on which the system refuses the thread (EINVAL) gives no
+// result; every other failure raises. Every thread started is joined before this returns or
+// raises, so none outlives its slot.
+std::vector<std::optional<uint32_t>> RunPinned(const std::vector<int>& cpus,
+                                               const TProcessorProbe& probe);
 
 // The clocks that the clock rate is measured with: a monotonic counter with its frequency, and the
 // processor's time-stamp counter.
@@ -79,7 +95,8 @@ double ClockSpeedHz();
 // every processor has.
 uint64_t ReadTimeStampCounter();
 
-// True when a probe on any of the counted processors reads an odd initial APIC identifier.
+// True when any of the counted processors has an odd initial APIC identifier: read by a probe bound
+// to the processor, or, where no thread of this process may run, from the system's record.
 bool ConfirmHyperThreading(const TCpuCounts& counts, const TCpuidSource& cpuid = HostCpuidSource(),
                            const TProcessorSet& processors = HostProcessors());
 

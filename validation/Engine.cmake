@@ -7,3 +7,5 @@ target_link_libraries(s32_validation PUBLIC s32_benchmark s32_registry)
 include(CallPath.cmake)
 # The tests derived from the conversion's grammar.
 include(Extended.cmake)
+# Validation of each entry in a child process of its own.
+include(Isolation.cmake OPTIONAL)

@@ -1,36 +1,115 @@
 #include "validation/FaultGuard.h"
 
+#include <fenv.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
 
-#include <iterator>
-#include <memory>
-#include <string>
+#include <algorithm>
+#include <cstdio>
+
+#include "candidates/StrToInt32RTLUnit.h"
+#include "validation/CallFrame.h"
+#include "validation/CallThread.h"
 
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-constexpr std::size_t kSignalCount = std::size(kGuardedSignals);
-// The handler runs on a stack of its own, so that a candidate that ran its stack out is caught too.
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
+// What a guard's recovery is told: a signal number, or that its time limit passed.
+constexpr int kTimeLimitPassed = -1;
 
-// The innermost active guard of this thread, and the signal that ended it.
-thread_local sigjmp_buf* activeGuard = nullptr;
-thread_local volatile sig_atomic_t caughtSignal = 0;
+struct TGuard {
+  sigjmp_buf Recovery;
+  TGuard* Outer = nullptr;
+  int64_t Deadline = 0;  // MonotonicNanoseconds, 0 for none
+  volatile sig_atomic_t Cause = 0;
+};
 
-void OnFault(int signal) {
-  if (activeGuard == nullptr) {
-    // A fault outside every guard of this thread: die of it as without a guard.
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-    return;
-  }
-  caughtSignal = signal;
-  siglongjmp(*activeGuard, 1);
+// The innermost guard of this thread; plain thread-local storage for the signal handler.
+__thread TGuard* innermostGuard = nullptr;
+
+// What a guarded action may leave behind when it is abandoned: a checked call in its calls.
+struct TCallStateSnapshot {
+  TCallFrame Frame;
+  const void* Hook;
+  int64_t WatchedNanoseconds;
+};
+
+TCallStateSnapshot TakeSnapshot(const TThreadCallState& state) {
+  return {S32CallFrame, RejectionHook, state.WatchedNanoseconds()};
 }
 
-std::string FaultMessage(int signal) {
+void PutBack(const TCallStateSnapshot& snapshot, TThreadCallState& state) {
+  S32CallFrame = snapshot.Frame;
+  RejectionHook = snapshot.Hook;
+  if (snapshot.WatchedNanoseconds == 0) state.StopWatching();
+}
+
+// Keeps `guard` innermost for its lifetime, and its deadline among the thread's.
+class TActiveGuard {
+ public:
+  TActiveGuard(TGuard& guard, TThreadCallState& state)
+      : guard_(guard), state_(state), outerDeadline_(state.GuardDeadline()) {
+    guard.Outer = innermostGuard;
+    innermostGuard = &guard;
+    if (guard.Deadline != 0) {
+      state.SetGuardDeadline(outerDeadline_ == 0 ? guard.Deadline
+                                                 : std::min(outerDeadline_, guard.Deadline));
+    }
+  }
+  ~TActiveGuard() {
+    innermostGuard = guard_.Outer;
+    if (guard_.Deadline != 0) state_.SetGuardDeadline(outerDeadline_);
+  }
+  TActiveGuard(const TActiveGuard&) = delete;
+  TActiveGuard& operator=(const TActiveGuard&) = delete;
+
+ private:
+  TGuard& guard_;
+  TThreadCallState& state_;
+  const int64_t outerDeadline_;
+};
+
+[[noreturn]] void Abandon(TGuard& guard, int cause) {
+  guard.Cause = cause;
+  siglongjmp(guard.Recovery, 1);
+}
+
+}  // namespace
+
+void JumpToInnermostFaultGuard(int signal) {
+  if (innermostGuard != nullptr) Abandon(*innermostGuard, signal);
+}
+
+void JumpToExpiredFaultGuard() {
+  const int64_t now = MonotonicNanoseconds();
+  TGuard* expired = nullptr;
+  for (TGuard* guard = innermostGuard; guard != nullptr; guard = guard->Outer) {
+    if (guard->Deadline != 0 && now >= guard->Deadline) expired = guard;
+  }
+  if (expired != nullptr) Abandon(*expired, kTimeLimitPassed);
+}
+
+void RunWithFaultGuard(const std::function<void()>& action, double timeLimitSeconds) {
+  TThreadCallState& state = ThisThreadCallState();
+  const TCallStateSnapshot snapshot = TakeSnapshot(state);
+  fenv_t environment;
+  fegetenv(&environment);
+  TGuard guard;
+  if (timeLimitSeconds > 0) {
+    guard.Deadline = MonotonicNanoseconds() + SecondsToNanoseconds(timeLimitSeconds);
+  }
+  const TActiveGuard active(guard, state);
+  // Saving the signal mask lets the jump back unblock the signal that is being handled.
+  if (sigsetjmp(guard.Recovery, 1) != 0) {
+    fesetenv(&environment);
+    PutBack(snapshot, state);
+    if (guard.Cause == kTimeLimitPassed) throw ETimedOut(DidNotReturnMessage(timeLimitSeconds));
+    throw EExternal(ExternalExceptionMessage(guard.Cause));
+  }
+  action();
+}
+
+std::string ExternalExceptionMessage(int signal) {
   const char* name = signal == SIGSEGV  ? "SIGSEGV"
                      : signal == SIGBUS ? "SIGBUS"
                      : signal == SIGILL ? "SIGILL"
@@ -38,56 +117,8 @@ std::string FaultMessage(int signal) {
   return std::string("External exception ") + name + " (" + strsignal(signal) + ")";
 }
 
-// Installs the fault handlers and their stack for its lifetime, then puts back what was there.
-class TFaultHandlers {
- public:
-  TFaultHandlers() : stack_(std::make_unique<char[]>(kAlternateStackSize)) {
-    stack_t alternate{};
-    alternate.ss_sp = stack_.get();
-    alternate.ss_size = kAlternateStackSize;
-    sigaltstack(&alternate, &previousStack_);
-    struct sigaction action {};
-    action.sa_handler = OnFault;
-    action.sa_flags = SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      sigaction(kGuardedSignals[i], &action, &previousActions_[i]);
-    }
-  }
-  ~TFaultHandlers() {
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      sigaction(kGuardedSignals[i], &previousActions_[i], nullptr);
-    }
-    sigaltstack(&previousStack_, nullptr);
-  }
-  TFaultHandlers(const TFaultHandlers&) = delete;
-  TFaultHandlers& operator=(const TFaultHandlers&) = delete;
-
- private:
-  std::unique_ptr<char[]> stack_;
-  stack_t previousStack_{};
-  struct sigaction previousActions_[kSignalCount] {};
-};
-
-// Makes `guard` the active one for its lifetime, however it ends.
-class TActiveGuard {
- public:
-  explicit TActiveGuard(sigjmp_buf* guard) : outer_(activeGuard) { activeGuard = guard; }
-  ~TActiveGuard() { activeGuard = outer_; }
-  TActiveGuard(const TActiveGuard&) = delete;
-  TActiveGuard& operator=(const TActiveGuard&) = delete;
-
- private:
-  sigjmp_buf* const outer_;
-};
-
-}  // namespace
-
-void RunWithFaultGuard(const std::function<void()>& action) {
-  const TFaultHandlers handlers;
-  sigjmp_buf guard;
-  const TActiveGuard active(&guard);
-  // Saving the signal mask lets the jump back unblock the signal that is being handled.
-  if (sigsetjmp(guard, 1) != 0) throw EExternal(FaultMessage(caughtSignal));
-  action();
+std::string DidNotReturnMessage(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "did not return within %g s", seconds);
+  return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "candidates/SysUtils.h"
 
@@ -11,7 +12,24 @@ class EExternal : public Exception {
   const char* ClassName() const noexcept override { return "EExternal"; }
 };
 
+// Guarded code that did not return within its time limit.
+class ETimedOut : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const noexcept override { return "ETimedOut"; }
+};
+
 // Runs `action` on the calling thread. A fault inside it abandons the action at once and raises
-// EExternal naming the signal; the frames it abandons are not unwound, so what they owned is
-// leaked. Every exception of `action` passes unchanged. Guards may nest.
-void RunWithFaultGuard(const std::function<void()>& action);
+// EExternal naming the signal; with a time limit (seconds, 0 for none), so does an action that
+// has not returned when the limit has passed, raising ETimedOut ("did not return within 10 s").
+// The frames it abandons are not unwound, so what they owned is leaked; the thread's registers,
+// floating-point control and checked-call state are put back as they were before the action.
+// Every exception of `action` passes unchanged. Guards may nest, and any number of threads may
+// run guarded actions at once; a checked call inside the action handles its candidate's faults
+// itself.
+void RunWithFaultGuard(const std::function<void()>& action, double timeLimitSeconds = 0);
+
+// "External exception SIGSEGV (Segmentation fault)": the message of a fault.
+std::string ExternalExceptionMessage(int signal);
+// "did not return within 10 s": the message of a call or guarded action that overran `seconds`.
+std::string DidNotReturnMessage(double seconds);

@@ -1,6 +1,10 @@
 // Drives the real main window by its control names over a small registry made for the test.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,28 +13,40 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/BenchmarkChart.h"
+#include "app/BenchmarkChartUnit.h"
 #include "app/MainFormController.h"
 #include "app/MainUnit.h"
 #include "app/ProgramStartup.h"
 #include "app/RunLog.h"
 #include "candidates/StrToInt32GAVUnit.h"
 #include "registry/FunctionRegistry.h"
+#include "validation/FaultGuard.h"
 
 // Candidates that exist only in this test: one rejects every text, one faults on a null read.
 extern "C" int32_t Test_RejectEverything(const char* chars, std::size_t length) {
@@ -147,6 +163,35 @@ void WriteTextFile(const QString& fileName, const QByteArray& content) {
   file.write(content);
 }
 
+// A point where a command's worker waits until the test lets it go on.
+class TGate {
+ public:
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    arrived_ = true;
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool Arrived() {
+    const std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  void Open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void Reset() {
+    const std::lock_guard lock(mutex_);
+    arrived_ = open_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
 // Runs `inspect` on the next modal dialog once it shows.
 void OnNextModal(std::function<void(QWidget*)> inspect) {
   QTimer::singleShot(0, [inspect = std::move(inspect)] {
@@ -195,6 +240,19 @@ class TestMainWindow : public QObject {
   void commandLineWithoutSwitch_data();
   void commandLineWithoutSwitch();
 
+  void repaintsAndShowsProgressDuringACommand_data();
+  void repaintsAndShowsProgressDuringACommand();
+  void clicksDuringARunChangeNothingAfterIt();
+  void closeDuringARunStopsThenCloses();
+  void stopLeavesTheFinishedLines_data();
+  void stopLeavesTheFinishedLines();
+  void fasterValidationProgressCountsTheEntriesThatRun();
+  void chartShowsOneGroupPerCandidate();
+  void savedSelectionScrolledIntoView();
+  void windowIsResizableAndFitsTheScreen();
+  void keyboardEnterTabAndCopy();
+  void unattendedRunWithAnUnwritableLogKeepsItsLines();
+
  private:
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
                         const std::vector<TFunctionEntry>& registry = kTestRegistry);
@@ -205,7 +263,15 @@ class TestMainWindow : public QObject {
     if (child == nullptr) qFatal("no control named %s", name);
     return child;
   }
-  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+  // Clicks and waits for the command that the click starts, if any, to end.
+  void Click(const char* name) {
+    Press(name);
+    WaitForCommandEnd();
+  }
+  void Press(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+  void WaitForCommandEnd(int milliseconds = 60000) {
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Controller().CommandRunning(), milliseconds);
+  }
   void Select(const QString& name);
   QString Edit(const char* name) const { return Find<QLineEdit>(name)->text(); }
   QColor EditColour(const char* name) const {
@@ -221,6 +287,7 @@ class TestMainWindow : public QObject {
   }
   QString SettingsFile() const { return configDir_ + "/Norvik.Ini"; }
 
+  std::vector<TFunctionEntry> everyCandidate_;
   std::unique_ptr<QTemporaryDir> dir_;
   QString previousDir_;
   QString configDir_;
@@ -231,11 +298,16 @@ class TestMainWindow : public QObject {
   std::map<std::string, int> passes_;
   // The report as shown whenever a stand-in benchmark of a candidate starts.
   QList<QStringList> reportAtBenchmarkStart_;
+  TGate gate_;
+  int gateAtEntry_ = 0;
+  int gateAtSubBench1Call_ = 0;
+  int subBench1Calls_ = 0;
 };
 
 void TestMainWindow::initTestCase() {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   InitialiseModules();
+  everyCandidate_ = RegisteredFunctions;
 }
 
 void TestMainWindow::init() {
@@ -249,9 +321,14 @@ void TestMainWindow::init() {
   validated_.clear();
   passes_.clear();
   reportAtBenchmarkStart_.clear();
+  gate_.Reset();
+  gateAtEntry_ = 0;
+  gateAtSubBench1Call_ = 0;
+  subBench1Calls_ = 0;
 }
 
 void TestMainWindow::cleanup() {
+  gate_.Open();
   form_.reset();
   QDir::setCurrent(previousDir_);
   dir_.reset();
@@ -270,18 +347,40 @@ TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
   return *form_;
 }
 
-// Quick stand-ins for the validation driver and the sub-benchmarks. They still call the current
-// candidate, so the faulty candidates fail here as they do in the real engine.
+// Quick stand-ins for the validation engine and the sub-benchmarks, on the command's worker
+// thread. They still call the candidates, so the faulty ones fail here as they do in the real
+// engine. The worker waits at `gate_` before the entry or in the call of SubBench1 of those
+// numbers, counting from 1.
 void TestMainWindow::UseStandInEngine() {
   TEngineOperations& engine = form_->Controller().Engine();
-  engine.SetThreadPriority = [](TThreadPriority) { return true; };
-  engine.ValidateSelectedFunction = [this] {
-    validated_.append(
-        QString::fromStdString(form_->Controller().FunctionSelection().SelectedText()));
-    return StrToInt32Function("-123", 4) == -123;
+  engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
+                                  const TValidationSettings&, TValidationListener& listener,
+                                  const std::atomic<bool>* stop) {
+    std::vector<TValidationVerdict> verdicts;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (static_cast<int>(i) + 1 == gateAtEntry_) gate_.Pass();
+      if (stop->load()) break;
+      listener.Progress({i, entries.size(), 1, 0, double(i) / double(entries.size()), -1});
+      validated_.append(QString::fromStdString(entries[i].Name));
+      TValidationVerdict verdict;
+      try {
+        RunWithFaultGuard([&] { verdict.Passed = entries[i].Func("-123", 4) == -123; });
+      } catch (...) {
+      }
+      verdicts.push_back(verdict);
+      listener.EntryValidated(i, verdict);
+    }
+    return verdicts;
   };
   const auto figure = [this](bool first) {
-    if (first) reportAtBenchmarkStart_.append(ReportLines());
+    // The worker reads the controller's lines and selection only between its own tasks.
+    if (first) {
+      if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
+      QStringList shown;
+      for (const std::string& line : form_->Controller().ReportLines())
+        shown.append(QString::fromStdString(line));
+      reportAtBenchmarkStart_.append(shown);
+    }
     // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
     StrToInt32Function("7", 1);
     const std::string name = form_->Controller().FunctionSelection().SelectedText();
@@ -340,6 +439,9 @@ void TestMainWindow::startUp() {
 // Each field of a line with five TABs starts where the label of its column starts.
 void TestMainWindow::columnLabelsSitOverTabStops() {
   CreateForm();
+  // The designed size, which the small offscreen screen would not give.
+  form_->resize(1062, 694);
+  QTest::qWait(20);
   const QStringList fields = {"StrToInt32_GAV_IA32_33_a", "C", "12345", "23456", "34567", "70368"};
   form_->Controller().Report().Lines = {fields.join('\t').toStdString()};
   form_->Controller().Report().Show();
@@ -352,10 +454,8 @@ void TestMainWindow::columnLabelsSitOverTabStops() {
     const int fieldLeft =
         report->viewport()->mapTo(form_.get(), report->cursorRect(cursor).topLeft()).x();
     QLabel* label = nullptr;
-    for (QLabel* candidate : form_->findChildren<QLabel*>()) {
-      if (candidate->text() == labels[column] && candidate->x() > report->x() - 8 &&
-          candidate->x() < report->x() + report->width())
-        label = candidate;
+    for (QLabel* candidate : Find<QWidget>("ReportColumnLabels")->findChildren<QLabel*>()) {
+      if (candidate->text() == labels[column]) label = candidate;
     }
     QVERIFY2(label != nullptr, qPrintable(labels[column]));
     const int labelLeft = label->mapTo(form_.get(), QPoint(0, 0)).x();
@@ -475,7 +575,9 @@ void TestMainWindow::realFasterValidateAll() {
   CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[2]});
   form_->Controller().Engine() = SystemEngineOperations();
   Find<QCheckBox>("FasterValidationCheckBox")->setChecked(true);
-  Click("ValidateAllButton");
+  Press("ValidateAllButton");
+  // The real Faster Validation takes a minute or more.
+  WaitForCommandEnd(3600 * 1000);
   QCOMPARE(ReportLines(),
            QStringList({QString(kReference) + "\t" + DigitOf(kReference) + "\tPassed",
                         QString(kRejecter) + "\t" + DigitOf(kRejecter) + "\tFailed",
@@ -880,6 +982,351 @@ void TestMainWindow::commandLineWithoutSwitch() {
   QVERIFY(QFile::exists(ValidationLog()));
   QVERIFY(ReportLines().isEmpty());
   QVERIFY(validated_.isEmpty() && passes_.empty());
+}
+
+// Counts the paint events of one widget.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+void TestMainWindow::repaintsAndShowsProgressDuringACommand_data() {
+  QTest::addColumn<bool>("unattended");
+  QTest::newRow("clicked") << false;
+  QTest::newRow("unattended") << true;
+}
+
+// While the worker waits in a sub-benchmark the event loop runs: timers fire, the window paints,
+// and the progress names the entry.
+void TestMainWindow::repaintsAndShowsProgressDuringACommand() {
+  QFETCH(bool, unattended);
+  gateAtSubBench1Call_ = 2;
+  CreateForm(unattended ? std::vector<std::string>{"-b"} : std::vector<std::string>{});
+  if (!unattended) Press("BenchmarkAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+
+  bool fired = false;
+  QTimer::singleShot(10, [&] { fired = true; });
+  QTRY_VERIFY(fired);
+  auto* report = Find<QPlainTextEdit>("ReportRichEdit");
+  TPaintCounter paints(report->viewport());
+  report->viewport()->update();
+  QTRY_VERIFY(paints.Paints > 0);
+
+  QVERIFY(form_->Controller().CommandRunning());
+  QCOMPARE(Find<QPushButton>("BenchmarkAllButton")->text(), QString("Running"));
+  QVERIFY(!Find<QPushButton>("BenchmarkAllButton")->isEnabled());
+  QVERIFY(Find<QPushButton>("StopButton")->isEnabled());
+  QTRY_VERIFY2(Status().startsWith("Benchmarking 2 of 7: StrToInt32_GAV_Pas_24_b, SubBench1"),
+               qPrintable(Status()));
+  auto* progress = Find<QProgressBar>("ProgressBar");
+  QVERIFY(progress->isVisible());
+  QVERIFY2(progress->text().startsWith("2 of 7"), qPrintable(progress->text()));
+
+  gate_.Open();
+  if (unattended) {
+    QTRY_VERIFY(exitCode_.has_value());
+    QCOMPARE(*exitCode_, 0);
+  } else {
+    WaitForCommandEnd();
+  }
+  QCOMPARE(ReportLines().size(), kSortedNames.size());
+  QCOMPARE(Status(), QString("Benchmark All Completed"));
+  QVERIFY(!Find<QPushButton>("StopButton")->isEnabled());
+}
+
+// Clear, a radio button and the close box, clicked while Validate All runs: nothing of it is done,
+// then or after.
+void TestMainWindow::clicksDuringARunChangeNothingAfterIt() {
+  gateAtEntry_ = 3;
+  CreateForm();
+  Press("ValidateAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+  QVERIFY(!Find<QPushButton>("ClearButton")->isEnabled());
+  QVERIFY(!Find<QWidget>("FunctionSelectionRadioGroup")->isEnabled());
+  Press("ClearButton");
+  Select(kRejecter);
+  QString question;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY(box != nullptr);
+    question = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  form_->close();
+  QVERIFY2(question.contains("Stop it"), qPrintable(question));
+  gate_.Open();
+  WaitForCommandEnd();
+  QTest::qWait(50);
+
+  QCOMPARE(ReportLines().size(), kSortedNames.size());
+  QVERIFY(form_->isVisible());
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), kSortedNames.size() - 1);
+  QVERIFY(StrToInt32Function == Test_ReadThroughNull);
+  QCOMPARE(LogBlocks(ValidationLog()).size(), 1);
+  QVERIFY(!QFile::exists(SettingsFile()));
+  QVERIFY(Find<QPushButton>("ClearButton")->isEnabled());
+}
+
+void TestMainWindow::closeDuringARunStopsThenCloses() {
+  gateAtEntry_ = 3;
+  CreateForm();
+  Press("ValidateAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+  OnNextModal(
+      [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+  form_->close();
+  gate_.Open();
+  QTRY_VERIFY(!form_->isVisible());
+  QCOMPARE(ReportLines().size(), 2);
+  QVERIFY(!QFile::exists(ValidationLog()));
+  // It closed as a window closes: the settings are written.
+  QVERIFY(QFile::exists(SettingsFile()));
+}
+
+void TestMainWindow::stopLeavesTheFinishedLines_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<int>("gateAtEntry");
+  QTest::addColumn<int>("gateAtSubBench1Call");
+  QTest::addColumn<bool>("escape");
+  // The names of the lines left, in report order.
+  QTest::addColumn<QStringList>("names");
+  QTest::newRow("Validate") << "ValidateButton" << 1 << 0 << false << QStringList();
+  QTest::newRow("Validate All") << "ValidateAllButton" << 3 << 0 << true << kSortedNames.mid(0, 2);
+  QTest::newRow("Benchmark All") << "BenchmarkAllButton" << 0 << 3 << false
+                                 << QStringList(
+                                        {"StrToInt32_GAV_Pas_24_a", "StrToInt32_GAV_Pas_24_b"});
+  // Over the copies 24_a, 24_b and the reference: the first pass and one entry of the second.
+  QTest::newRow("Bench Test") << "BenchTestButton" << 0 << 3 + 2 << true
+                              << QStringList({"StrToInt32_GAV_Pas_24_a", "StrToInt32_GAV_Pas_24_a",
+                                              "StrToInt32_GAV_Pas_24_b", kReference});
+}
+
+void TestMainWindow::stopLeavesTheFinishedLines() {
+  QFETCH(QString, command);
+  QFETCH(int, gateAtEntry);
+  QFETCH(int, gateAtSubBench1Call);
+  QFETCH(bool, escape);
+  QFETCH(QStringList, names);
+  gateAtEntry_ = gateAtEntry;
+  gateAtSubBench1Call_ = gateAtSubBench1Call;
+  if (command == "BenchTestButton") {
+    CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  } else {
+    CreateForm();
+  }
+  QApplication::setActiveWindow(form_.get());
+  const QString designed = Find<QPushButton>(qPrintable(command))->text();
+  Press(qPrintable(command));
+  QTRY_VERIFY(gate_.Arrived());
+  if (escape) {
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+  } else {
+    Press("StopButton");
+  }
+  gate_.Open();
+  WaitForCommandEnd();
+
+  QStringList left;
+  for (const QString& line : ReportLines()) left.append(line.section('\t', 0, 0));
+  QCOMPARE(left, names);
+  QCOMPARE(Status(), QString("Stopped"));
+  QCOMPARE(Find<QPushButton>(qPrintable(command))->text(), designed);
+  QCOMPARE(Find<QPushButton>("BenchmarkAllButton")->text(), QString("Benchmark All"));
+  QVERIFY(!QFile::exists(ValidationLog()));
+  QVERIFY(!QFile::exists(BenchmarkLog()));
+}
+
+// Faster Validation runs the four "a" entries; the progress counts those and ends at 100 %.
+void TestMainWindow::fasterValidationProgressCountsTheEntriesThatRun() {
+  CreateForm();
+  Find<QCheckBox>("FasterValidationCheckBox")->setChecked(true);
+  Click("ValidateAllButton");
+  auto* progress = Find<QProgressBar>("ProgressBar");
+  QCOMPARE(progress->value(), progress->maximum());
+  QVERIFY2(progress->text().startsWith("4 of 4"), qPrintable(progress->text()));
+  QVERIFY2(progress->text().contains("100"), qPrintable(progress->text()));
+  QCOMPARE(Status(), QString("Validate All Completed"));
+}
+
+void TestMainWindow::chartShowsOneGroupPerCandidate() {
+  gateAtSubBench1Call_ = 3;
+  CreateForm();
+  Press("BenchmarkAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+  const auto* chart = Find<TBenchmarkChartView>("BenchmarkChart");
+  // It follows the report as the lines arrive.
+  QCOMPARE(chart->Groups().size(), std::size_t(1));
+  QCOMPARE(chart->Groups()[0].Bars.size(), std::size_t(2));
+  gate_.Open();
+  WaitForCommandEnd();
+
+  QStringList bases;
+  for (const TChartGroup& group : chart->Groups()) bases.append(QString::fromStdString(group.Base));
+  QCOMPARE(bases, QStringList({"StrToInt32_GAV_Pas_24", "StrToInt32_RTL_Pas_1",
+                               "StrToInt32_TST_Pas_2", "StrToInt32_TST_Pas_3"}));
+  QCOMPARE(chart->Groups()[0].Bars.size(), std::size_t(4));
+  QVERIFY(chart->Groups()[2].Bars[0].Failed);
+
+  // Saved as PNG, with the first sub-benchmark's colour in its bars.
+  const QString png = dir_->filePath("chart.png");
+  form_->SaveChart(png);
+  const QImage image(png);
+  QVERIFY(!image.isNull());
+  QVERIFY(image.width() >= 640);
+  QCOMPARE(image.height(), chart->ContentHeight());
+  int barPixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      barPixels += image.pixelColor(x, y) == QColor(68, 114, 196);
+  }
+  QVERIFY(barPixels > 100);
+
+  // Printed after the report, on a page of its own.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = dir_->filePath("report.pdf");
+  printer.setOutputFileName(pdf);
+  form_->PrintReport(printer);
+  QFile file(pdf);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray content = file.readAll();
+  QCOMPARE(content.count("/Type /Page\n") + content.count("/Type /Page\r") +
+               content.count("/Type /Page "),
+           2);
+}
+
+void TestMainWindow::savedSelectionScrolledIntoView() {
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(), "[Settings]\nSelectedFunction=500\n");
+  CreateForm({}, everyCandidate_);
+  const QList<QAbstractButton*> items =
+      Find<QWidget>("FunctionSelectionRadioGroup")->findChildren<QAbstractButton*>();
+  QAbstractButton* last = nullptr;
+  for (QAbstractButton* item : items) {
+    if (item->text() == QString::fromStdString(RegisteredFunctions.back().Name)) last = item;
+  }
+  QVERIFY(last != nullptr && last->isChecked());
+  auto* scroller = Find<QWidget>("FunctionSelectionRadioGroup")->findChild<QScrollArea*>();
+  QTRY_VERIFY(scroller->viewport()->rect().contains(
+      QRect(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size())
+          .intersected(QRect(QPoint(0, 0), QSize(scroller->viewport()->width(), 1 << 20)))));
+  QCOMPARE(scroller->horizontalScrollBar()->value(), 0);
+}
+
+void TestMainWindow::windowIsResizableAndFitsTheScreen() {
+  CreateForm();
+  const QRect available = form_->screen()->availableGeometry();
+  QTRY_VERIFY2(available.contains(form_->frameGeometry()),
+               qPrintable(QString("%1x%2 on %3x%4")
+                              .arg(form_->frameGeometry().width())
+                              .arg(form_->frameGeometry().height())
+                              .arg(available.width())
+                              .arg(available.height())));
+  QVERIFY(form_->minimumSize().width() < available.width());
+  auto* report = Find<QPlainTextEdit>("ReportRichEdit");
+  const QSize before = report->size();
+  form_->resize(form_->width() + 300, form_->height() + 200);
+  QTRY_VERIFY(report->width() > before.width() + 200 && report->height() == before.height() + 200);
+}
+
+// Enter presses the focused button, Tab follows the layout, Ctrl+C copies the report's selection.
+void TestMainWindow::keyboardEnterTabAndCopy() {
+  CreateForm();
+  Select(kReference);
+  auto* validate = Find<QPushButton>("ValidateButton");
+  validate->setFocus();
+  QTest::keyClick(validate, Qt::Key_Return);
+  WaitForCommandEnd();
+  QCOMPARE(ReportLines().size(), 1);
+
+  QStringList order;
+  QWidget* widget = validate;
+  while (order.size() < 10) {
+    widget = widget->nextInFocusChain();
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form_.get()) &&
+        widget->isEnabled())
+      order.append(widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                                  : widget->objectName());
+  }
+  QCOMPARE(order.mid(0, 6),
+           QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
+                        "AlignCheckButton", "FasterValidationCheckBox", "QRadioButton"}));
+
+  auto* report = Find<QPlainTextEdit>("ReportRichEdit");
+  Click("ValidateButton");
+  report->setFocus();
+  report->selectAll();
+  QTest::keySequence(report, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text().split(QChar(0x2029)).join('\n'),
+           ReportLines().join('\n'));
+}
+
+// Standard output and standard error into files for the lifetime of the object.
+class TCapturedOutput {
+ public:
+  explicit TCapturedOutput(const QString& directory)
+      : out_(directory + "/stdout.txt"), err_(directory + "/stderr.txt") {
+    std::fflush(nullptr);
+    savedOut_ = dup(1);
+    savedErr_ = dup(2);
+    Redirect(out_, 1);
+    Redirect(err_, 2);
+  }
+  ~TCapturedOutput() { Restore(); }
+  void Restore() {
+    if (savedOut_ < 0) return;
+    std::fflush(nullptr);
+    dup2(savedOut_, 1);
+    dup2(savedErr_, 2);
+    close(savedOut_);
+    close(savedErr_);
+    savedOut_ = savedErr_ = -1;
+  }
+  QString Out() const { return FileText(out_); }
+  QString Err() const { return FileText(err_); }
+
+ private:
+  static void Redirect(const QString& fileName, int descriptor) {
+    const int file =
+        open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, descriptor);
+    close(file);
+  }
+  QString out_;
+  QString err_;
+  int savedOut_ = -1;
+  int savedErr_ = -1;
+};
+
+// -b with a directory where the benchmark log belongs: the program ends with the error on
+// standard error, the block on standard output and its own exit code.
+void TestMainWindow::unattendedRunWithAnUnwritableLogKeepsItsLines() {
+  QVERIFY(QDir().mkdir(QString::fromStdString(RunFileName(BenchmarkLogNameFormat))));
+  TCapturedOutput output(dir_->path());
+  CreateForm({"-b"});
+  QTRY_VERIFY(exitCode_.has_value());
+  output.Restore();
+  QCOMPARE(*exitCode_, 3);
+  const QString errors = output.Err();
+  QVERIFY2(errors.contains("Cannot create file \"" + BenchmarkLog() + "\"") &&
+               errors.contains("standard output"),
+           qPrintable(errors));
+  // QtTest writes its own messages to standard output too: the block starts at its header.
+  QStringList printed = output.Out().split("\r\n");
+  while (!printed.isEmpty() && !printed[0].contains("] Running \"")) printed.removeFirst();
+  QVERIFY2(printed.size() == 2 + kSortedNames.size() + 2, qPrintable(output.Out()));
+  printed[0] = printed[0].mid(printed[0].lastIndexOf('\n') + 1);
+  QVERIFY2(HeaderPattern("benchmark").match(printed[0]).hasMatch(), qPrintable(printed[0]));
+  QCOMPARE(printed.mid(2, kSortedNames.size()), ReportLines());
+  QVERIFY(QFileInfo(BenchmarkLog()).isDir());
 }
 
 QTEST_MAIN(TestMainWindow)

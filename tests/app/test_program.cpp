@@ -27,6 +27,7 @@ QProcessEnvironment ServerEnvironment(const QString& home) {
 struct TRun {
   int ExitCode;
   QString Errors;
+  QByteArray Output;
 };
 
 TRun RunProgram(const QStringList& arguments, const QString& directory,
@@ -38,10 +39,11 @@ TRun RunProgram(const QStringList& arguments, const QString& directory,
   if (!program.waitForFinished(timeoutMilliseconds)) {
     program.kill();
     program.waitForFinished();
-    return {-1, "did not finish in time"};
+    return {-1, "did not finish in time", {}};
   }
   const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  return {exitCode, QString::fromLocal8Bit(program.readAllStandardError())};
+  return {exitCode, QString::fromLocal8Bit(program.readAllStandardError()),
+          program.readAllStandardOutput()};
 }
 
 }  // namespace
@@ -56,19 +58,27 @@ class TestProgram : public QObject {
   void unreachableDisplayFallsBackToNone();
   void allCandidatesRegistered();
   void benchmarkAllWithoutDisplay();
+  void unwritableRunLogWithoutDisplay();
 };
 
+// Whoever chose a platform on which no one sees the window, the program itself or the user.
 void TestProgram::withoutDisplayNeedsAnUnattendedSwitch_data() {
   QTest::addColumn<QStringList>("arguments");
-  QTest::newRow("no argument") << QStringList();
-  QTest::newRow("clear only") << QStringList({"-C"});
-  QTest::newRow("file name") << QStringList({"results.txt"});
+  QTest::addColumn<QString>("platform");
+  QTest::newRow("no argument") << QStringList() << QString();
+  QTest::newRow("clear only") << QStringList({"-C"}) << QString();
+  QTest::newRow("file name") << QStringList({"results.txt"}) << QString();
+  QTest::newRow("user's offscreen") << QStringList() << "offscreen";
+  QTest::newRow("user's minimal, clear only") << QStringList({"-c"}) << "minimal";
 }
 
 void TestProgram::withoutDisplayNeedsAnUnattendedSwitch() {
   QFETCH(QStringList, arguments);
+  QFETCH(QString, platform);
   QTemporaryDir home;
-  const TRun run = RunProgram(arguments, home.path(), ServerEnvironment(home.path()), 30000);
+  QProcessEnvironment environment = ServerEnvironment(home.path());
+  if (!platform.isEmpty()) environment.insert("QT_QPA_PLATFORM", platform);
+  const TRun run = RunProgram(arguments, home.path(), environment, 30000);
   QCOMPARE(run.ExitCode, 2);
   QVERIFY2(run.Errors.contains("needs a display for interactive use") &&
                run.Errors.contains("-B") && run.Errors.contains("-V"),
@@ -146,6 +156,22 @@ void TestProgram::benchmarkAllWithoutDisplay() {
   QCOMPARE(names, registered);
   for (int i = 1; i < report.size(); ++i)
     QVERIFY(report[i - 1].section('\t', -1).toDouble() <= report[i].section('\t', -1).toDouble());
+}
+
+// A directory where the benchmark log belongs: the run still ends, says why on standard error,
+// prints the block it could not log and exits with 3.
+void TestProgram::unwritableRunLogWithoutDisplay() {
+  QTemporaryDir home;
+  const QString logName =
+      QString("StrToInt32_1.0.7_Benchmark_%1.txt").arg(QString::fromStdString(TargetText()));
+  QVERIFY(QDir(home.path()).mkdir(logName));
+  const TRun run = RunProgram({"-b"}, home.path(), ServerEnvironment(home.path()), 60 * 60 * 1000);
+  QCOMPARE(run.ExitCode, 3);
+  QVERIFY2(run.Errors.contains("Cannot create file \"" + logName + "\""), qPrintable(run.Errors));
+  QStringList lines = QString::fromLatin1(run.Output).split("\r\n");
+  QVERIFY2(lines.size() == 2 + int(RegisteredFunctions.size()) + 2, qPrintable(run.Output));
+  QVERIFY(lines[0].contains("] Running \"StrToInt32\" benchmark version 1.0.7"));
+  QVERIFY(QFileInfo(home.filePath(logName)).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

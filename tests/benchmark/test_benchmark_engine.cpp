@@ -74,6 +74,12 @@ int32_t Constant(const char*, std::size_t) {
   return 5;
 }
 
+int32_t NeverReturning(const char*, std::size_t) {
+  for (volatile bool forever = true; forever;) {
+  }
+  return 0;
+}
+
 // Correct for the check (one call per string of the three sets), then as cheap as a call can be,
 // so that the specified mode's full runs take little real time.
 int callsBeforeTiming = 0;
@@ -232,18 +238,27 @@ TEST_F(BenchmarkEngine, ACandidateThatFailsItsCheckGetsTheFailureLineAndTheRunGo
   }
 }
 
-TEST_F(BenchmarkEngine, AFaultInsideTheTimedLoopFailsOnlyThatEntry) {
+TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
+  const struct {
+    TStrToInt32Function candidate;
+    const char* reason;
+  } cases[] = {
+      {Faulting, "EExternal: External exception SIGSEGV (Segmentation fault)"},
+      {NeverReturning, "ETimedOut: did not return within 0.2 s"},
+  };
   for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
-    TBenchmarkSettings settings = precise;
-    settings.Mode = mode;
-    settings.CheckBeforeTiming = false;
-    const TBenchmarkRunResult run =
-        Run({{"StrToInt32_X_Pas_1_a", Faulting}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
-    ASSERT_EQ(run.Results.size(), 2u);
-    EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
-    EXPECT_EQ(run.Results[0].FailureReason,
-              "EExternal: External exception SIGSEGV (Segmentation fault)");
-    EXPECT_TRUE(run.Results[1].Benchmarked);
+    for (const auto& c : cases) {
+      TBenchmarkSettings settings = precise;
+      settings.Mode = mode;
+      settings.CheckBeforeTiming = false;
+      settings.TimedLoopLimitSeconds = 0.2;
+      const TBenchmarkRunResult run = Run(
+          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
+      ASSERT_EQ(run.Results.size(), 2u);
+      EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
+      EXPECT_EQ(run.Results[0].FailureReason, c.reason);
+      EXPECT_TRUE(run.Results[1].Benchmarked);
+    }
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkLine.h"
-#include "benchmark/ReportAnalysis.h"
 #include "tests/shell/FakeMainFormView.h"
 
 namespace {

@@ -1,28 +1,22 @@
+// The fault guard: faults and overrun time limits become exceptions, on any number of threads at
+// once, and what is not guarded dies of its fault as without the guard.
+
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "registry/FunctionRegistry.h"
-#include "tests/validation/FakeEngineForm.h"
+#include "candidates/StrToInt32RTLUnit.h"
+#include "tests/callpath/BatchTexts.h"
+#include "tests/callpath/HostileCandidates.h"
 #include "validation/FaultGuard.h"
-#include "validation/ValidationTests.h"
 
 namespace {
-
-// One page that may not be read.
-const volatile char* ForbiddenPage() {
-  static void* const page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
-                                 PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return static_cast<const volatile char*>(page);
-}
-
-int32_t ReadingForbiddenMemory(const char*, std::size_t) {
-  return *ForbiddenPage();
-}
 
 int32_t ExecutingAnIllegalInstruction(const char*, std::size_t) {
   __builtin_trap();
@@ -44,70 +38,50 @@ int32_t RaisingBusError(const char*, std::size_t length) {
   return static_cast<int32_t>(length);
 }
 
-class FaultGuard : public ::testing::Test {
- protected:
-  void TearDown() override { StrToInt32Function = nullptr; }
-
-  // Validates the candidate under the guard and returns the message of the EExternal it raised.
-  std::string ValidationFault(TStrToInt32Function candidate) {
-    StrToInt32Function = candidate;
-    try {
-      RunWithFaultGuard([] { ValidateSelectedFunction(); });
-    } catch (const EExternal& e) {
-      return e.Message();
-    }
-    return "no fault";
+// The message of what the guard raised around `action`, or "nothing".
+template <typename TAction>
+std::string GuardedOutcome(TAction&& action, double timeLimit = 0) {
+  try {
+    RunWithFaultGuard(action, timeLimit);
+  } catch (const Exception& e) {
+    return std::string(e.ClassName()) + ": " + e.Message();
   }
+  return "nothing";
+}
 
-  TFakeEngineForm form;
-  TFakeEngineFormScope scope{form};
-};
-
-TEST_F(FaultGuard, TurnsEachFaultOfACandidateIntoAnExceptionAgainAndAgain) {
+TEST(FaultGuard, TurnsEachFaultIntoAnExceptionAgainAndAgain) {
   const struct {
     TStrToInt32Function candidate;
     std::string signal;
   } cases[] = {
-      {ReadingForbiddenMemory, "SIGSEGV"},
-      {ExecutingAnIllegalInstruction, "SIGILL"},
-      {DividingByZero, "SIGFPE"},
-      {RaisingBusError, "SIGBUS"},
+      {ReadsForbiddenMemory, "SIGSEGV"},   {ExecutingAnIllegalInstruction, "SIGILL"},
+      {DividingByZero, "SIGFPE"},          {RaisingBusError, "SIGBUS"},
+      {OverflowsTheStackInCpp, "SIGSEGV"},
   };
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& c : cases) {
-      const std::string message = ValidationFault(c.candidate);
-      EXPECT_TRUE(message.starts_with("External exception " + c.signal + " (")) << message;
+  OnAThreadOfItsOwn([&cases] {
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& c : cases) {
+        const std::string outcome = GuardedOutcome([&c] { c.candidate("1", 1); });
+        EXPECT_TRUE(outcome.starts_with("EExternal: External exception " + c.signal + " ("))
+            << outcome;
+      }
     }
-  }
-  EXPECT_TRUE(form.shown.empty());
+  });
 }
 
-TEST_F(FaultGuard, LetsExceptionsPassAndRunsCleanCodeToItsEnd) {
+TEST(FaultGuard, LetsExceptionsPassAndRunsCleanCodeToItsEnd) {
   bool ran = false;
   RunWithFaultGuard([&ran] { ran = true; });
   EXPECT_TRUE(ran);
-  try {
-    RunWithFaultGuard([] { throw EConvertError("'x' is not a valid integer value"); });
-    ADD_FAILURE() << "nothing raised";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'x' is not a valid integer value");
-  }
+  EXPECT_EQ(GuardedOutcome([] { ReferenceStrToInt32("x", 1); }),
+            "EConvertError: 'x' is not a valid integer value");
 }
 
-TEST_F(FaultGuard, PutsBackTheHandlersItFound) {
-  struct sigaction before {};
-  sigaction(SIGSEGV, nullptr, &before);
-  EXPECT_THROW(RunWithFaultGuard([] { ReadingForbiddenMemory(nullptr, 0); }), EExternal);
-  struct sigaction after {};
-  sigaction(SIGSEGV, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-}
-
-TEST_F(FaultGuard, AnInnerGuardCatchesItsFaultAndTheOuterOneStaysArmed) {
+TEST(FaultGuard, AnInnerGuardCatchesItsFaultAndTheOuterOneStaysArmed) {
   int innerFaults = 0;
   EXPECT_THROW(RunWithFaultGuard([&innerFaults] {
                  try {
-                   RunWithFaultGuard([] { ReadingForbiddenMemory(nullptr, 0); });
+                   RunWithFaultGuard([] { ReadsForbiddenMemory(nullptr, 0); });
                  } catch (const EExternal&) {
                    ++innerFaults;
                  }
@@ -115,6 +89,81 @@ TEST_F(FaultGuard, AnInnerGuardCatchesItsFaultAndTheOuterOneStaysArmed) {
                }),
                EExternal);
   EXPECT_EQ(innerFaults, 1);
+}
+
+TEST(FaultGuard, AbandonsAnActionThatOverrunsItsTimeLimit) {
+  EXPECT_EQ(GuardedOutcome([] { NeverReturnsInCpp(nullptr, 0); }, 0.2),
+            "ETimedOut: did not return within 0.2 s");
+  // The limit of an outer guard holds for what runs inside an inner one.
+  EXPECT_EQ(GuardedOutcome([] { RunWithFaultGuard([] { NeverReturnsInCpp(nullptr, 0); }); }, 0.1),
+            "ETimedOut: did not return within 0.1 s");
+  EXPECT_EQ(GuardedOutcome([] {}, 0.1), "nothing");
+}
+
+TEST(FaultGuard, LeavesAFaultInsideACheckedCallToTheCall) {
+  TBatchOutcome outcome;
+  const std::string guarded = GuardedOutcome([&outcome] {
+    TBatchTexts texts = {"1"};
+    outcome = texts.Call(ReadsForbiddenMemory);
+  });
+  EXPECT_EQ(guarded, "nothing");
+  EXPECT_EQ(EndName(outcome.End), "Faulted");
+}
+
+TEST(FaultGuard, PutsBackTheStateOfACheckedCallItAbandons) {
+  // The time limit runs out inside a batch, whose own timeout is longer. The texts live outside
+  // the action, whose frames are abandoned.
+  const TTextRef text{"1", 1};
+  TCallResult result;
+  EXPECT_EQ(GuardedOutcome(
+                [&] {
+                  CallCandidate(NeverReturnsInCpp, {&text, 1}, &result, {true, 100});
+                },
+                0.1),
+            "ETimedOut: did not return within 0.1 s");
+  TBatchTexts texts = {"1", "x"};
+  const TBatchOutcome outcome = texts.Call(ReferenceStrToInt32);
+  EXPECT_EQ(EndName(outcome.End), "Completed");
+  EXPECT_TRUE(texts.Results()[1].Rejected);
+  EXPECT_EQ(GuardedOutcome([] { ReferenceStrToInt32("y", 1); }),
+            "EConvertError: 'y' is not a valid integer value");
+}
+
+TEST(FaultGuard, GuardsManyThreadsAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 200;
+  std::latch start(kThreads);
+  std::atomic<int> caught{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        if (GuardedOutcome([] { ReadsForbiddenMemory(nullptr, 0); }).starts_with("EExternal")) {
+          ++caught;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(caught.load(), kThreads * kRounds);
+}
+
+TEST(FaultGuardDeathTest, AFaultOutsideEveryGuardKillsAsWithoutTheGuard) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // With the handlers installed, on this thread and on one that never used a guard.
+  EXPECT_DEATH(
+      {
+        GuardedOutcome([] {});
+        ReadsForbiddenMemory(nullptr, 0);
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        GuardedOutcome([] {});
+        std::thread([] { ReadsForbiddenMemory(nullptr, 0); }).join();
+      },
+      "");
 }
 
 }  // namespace

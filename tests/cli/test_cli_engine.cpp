@@ -1,3 +1,4 @@
+// The engine's commands in-process, with test candidates added to the real registry.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,12 +10,15 @@
 #include <vector>
 
 #include "app/ProgramStartup.h"
-#include "cli/CliEngineCommands.h"
 #include "registry/FunctionRegistry.h"
+#include "sysinfo/QuilvarCPUID.h"
+#include "tests/cli/CapturedRun.h"
+#include "tests/results/CsvReader.h"
+#include "tests/results/JsonReader.h"
 
 namespace {
 
-// Like the reference, except that it returns 1 for "0" followed by a NUL.
+// Like the reference, except that it returns 1 for "0" followed by a NUL (test 6).
 int32_t WrongAfterNul(const char* chars, std::size_t length) {
   if (chars != nullptr && std::string_view(chars, length) == std::string_view("0\0", 2)) return 1;
   return ReferenceStrToInt32(chars, length);
@@ -30,68 +34,64 @@ int32_t RejectingEverything(const char* chars, std::size_t length) {
   RaiseInvalidInteger(chars, length);
 }
 
-struct TCommandRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+const std::string kWrongAfterNul = "StrToInt32_TST_Pas_1_a";
+const std::string kFaulting = "StrToInt32_TST_Pas_2_a";
+const std::string kRejecting = "StrToInt32_TST_Pas_3_a";
+const std::string kRejectingDetail = "EConvertError: '92' is not a valid integer value";
+
+std::string Digit(TStrToInt32Function func) {
+  return std::string(1, PlacementDigit(func));
+}
+std::u32string Digit32(TStrToInt32Function func) {
+  return std::u32string(1, PlacementDigit(func));
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class CliEngine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitialiseModules();
-    RegisterFunction("StrToInt32_TST_Pas_1_a", WrongAfterNul);
-    RegisterFunction("StrToInt32_TST_Pas_2_a", Faulting);
-    RegisterFunction("StrToInt32_TST_Pas_3_a", RejectingEverything);
-  }
-
-  static TCommandRun Run(int (*command)(const std::vector<std::string>&),
-                         const std::vector<std::string>& args) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int exitCode = command(args);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return {exitCode, std::move(out), ::testing::internal::GetCapturedStderr()};
-  }
-
-  static std::string Digit(TStrToInt32Function func) {
-    return std::string(1, PlacementDigit(func));
+    RegisterFunction(kWrongAfterNul, WrongAfterNul);
+    RegisterFunction(kFaulting, Faulting);
+    RegisterFunction(kRejecting, RejectingEverything);
   }
 };
 
 TEST_F(CliEngine, SetsPrintsOneDataSetInIndexOrder) {
-  const TCommandRun run = Run(CliSets, {"2"});
+  const TCommandRun run = RunCommand({"sets", "2"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.out.starts_with("586544101\n-109440697\n29\n-5800\n")) << run.out.substr(0, 60);
   EXPECT_TRUE(run.out.ends_with("\n460375948\n-522\n-288022\n"));
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 5000);
-  EXPECT_TRUE(Run(CliSets, {"1"}).out.ends_with("\n-X00000000005324\n"));
+  EXPECT_TRUE(RunCommand({"sets", "1"}).out.ends_with("\n-X00000000005324\n"));
 }
 
 TEST_F(CliEngine, UsageErrorsAndUnknownNamesExitWith2) {
-  const struct {
-    int (*command)(const std::vector<std::string>&);
-    std::vector<std::string> args;
-  } cases[] = {
-      {CliSets, {}},
-      {CliSets, {"4"}},
-      {CliSets, {"1", "2"}},
-      {CliValidate, {"--fast"}},
-      {CliValidate, {"--faster", "StrToInt32_NoSuch_Pas_1_a"}},
-      {CliBenchmark, {"StrToInt32_NoSuch_Pas_1_a"}},
+  const std::vector<std::vector<std::string>> cases = {
+      {"sets"},
+      {"sets", "4"},
+      {"sets", "1", "2"},
+      {"validate", "--fast"},
+      {"validate", "--faster", "StrToInt32_NoSuch_Pas_1_a"},
+      {"validate", "--jobs=-2", kWrongAfterNul},
+      {"benchmark", "StrToInt32_NoSuch_Pas_1_a"},
+      {"benchmark", "--faster", kFaulting},
   };
-  for (const auto& c : cases) {
-    const TCommandRun run = Run(c.command, c.args);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.out.empty());
-    EXPECT_FALSE(run.err.empty());
+  for (const auto& args : cases) {
+    const TCommandRun run = RunCommand(args);
+    EXPECT_EQ(run.exitCode, 2) << args.back();
+    EXPECT_TRUE(run.out.empty()) << args.back();
+    EXPECT_TRUE(run.err.starts_with("strtoint32-cli: " + args.front() + ": ")) << run.err;
   }
 }
 
 TEST_F(CliEngine, ValidateReportsTheFailingTestAndShowsTheDialogTextWithVisibleNuls) {
-  const TCommandRun run = Run(CliValidate, {"--faster", "--show-errors", "StrToInt32_TST_Pas_1_a"});
+  const TCommandRun run = RunCommand({"validate", "--faster", "--show-errors", kWrongAfterNul});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "StrToInt32_TST_Pas_1_a\t" + Digit(WrongAfterNul) + "\tFailed\n");
+  EXPECT_EQ(run.out, kWrongAfterNul + "\t" + Digit(WrongAfterNul) + "\tFailed\n");
   EXPECT_EQ(run.err,
             "Error: Function failed in Validate6 String: 0\xE2\x90\x80Result: 1\n"
             "strtoint32-cli: StrToInt32_TST_Pas_1_a failed validation test 6\n");
@@ -99,18 +99,63 @@ TEST_F(CliEngine, ValidateReportsTheFailingTestAndShowsTheDialogTextWithVisibleN
 
 TEST_F(CliEngine, ValidateCountsAFaultOrAnExceptionAsFailedAndGoesOn) {
   const TCommandRun run =
-      Run(CliValidate, {"--show-errors", "StrToInt32_TST_Pas_2_a", "StrToInt32_TST_Pas_3_a"});
+      RunCommand({"validate", "--show-errors", "--jobs", "1", kFaulting, kRejecting});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "StrToInt32_TST_Pas_2_a\t" + Digit(Faulting) + "\tFailed\n" +
-                         "StrToInt32_TST_Pas_3_a\t" + Digit(RejectingEverything) + "\tFailed\n");
+  EXPECT_EQ(run.out, kFaulting + "\t" + Digit(Faulting) + "\tFailed\n" + kRejecting + "\t" +
+                         Digit(RejectingEverything) + "\tFailed\n");
   EXPECT_TRUE(
       run.err.starts_with("strtoint32-cli: StrToInt32_TST_Pas_2_a failed validation test 1 "
                           "(EExternal: External exception SIGSEGV"))
       << run.err;
-  EXPECT_NE(run.err.find("strtoint32-cli: StrToInt32_TST_Pas_3_a failed validation test 1 "
-                         "(EConvertError: '92' is not a valid integer value)\n"),
-            std::string::npos)
+  EXPECT_TRUE(
+      Contains(run.err, "strtoint32-cli: StrToInt32_TST_Pas_3_a failed validation test 1 (" +
+                            kRejectingDetail + ")\n"))
       << run.err;
+}
+
+TEST_F(CliEngine, ValidateWritesJson) {
+  const TCommandRun run = RunCommand(
+      {"validate", "--faster", "--spec-only", "--format=json", kWrongAfterNul, kRejecting});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Contains(run.err, "failed validation test 6\n")) << run.err;
+  const TJson document = TJsonReader::Read(run.out);
+  const TJson& context = document["context"];
+  EXPECT_EQ(context["program"].String(), U"strtoint32-cli");
+  EXPECT_EQ(context["version"].String(), U"1.0.7");
+  EXPECT_EQ(context["target"].String(), Latin1CodePoints(TargetText()));
+  EXPECT_EQ(context["mode"].String(), U"faster");
+  EXPECT_FALSE(context["extended"].Bool());
+  EXPECT_FALSE(context["processor"].String().empty());
+  EXPECT_FALSE(context["operating_system"].String().empty());
+  EXPECT_EQ(context["date"].String().size(), std::string_view("2024-05-01T10:34:56Z").size());
+  const TJsonArray& results = document["results"].Array();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["name"].String(), U"StrToInt32_TST_Pas_1_a");
+  EXPECT_EQ(results[0]["placement"].String(), Digit32(WrongAfterNul));
+  EXPECT_EQ(results[0]["verdict"].String(), U"Failed");
+  EXPECT_EQ(results[0]["failing_test"].Number(), 6);
+  EXPECT_TRUE(results[0]["detail"].IsNull());
+  EXPECT_EQ(results[1]["failing_test"].Number(), 1);
+  EXPECT_EQ(results[1]["detail"].String(), Latin1CodePoints(kRejectingDetail));
+}
+
+TEST_F(CliEngine, ValidateWritesCsv) {
+  const TCommandRun run = RunCommand({"validate", "--format", "csv", kRejecting, kWrongAfterNul});
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<TCsvRecord> records = ReadCsv(run.out);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(records[0].begin(), records[0].begin() + 5),
+            (std::vector<std::string>{"name", "placement", "verdict", "failing_test", "detail"}));
+  EXPECT_EQ(std::vector<std::string>(records[1].begin(), records[1].begin() + 5),
+            (std::vector<std::string>{kRejecting, Digit(RejectingEverything), "Failed", "1",
+                                      kRejectingDetail}));
+  EXPECT_EQ(std::vector<std::string>(records[2].begin(), records[2].begin() + 5),
+            (std::vector<std::string>{kWrongAfterNul, Digit(WrongAfterNul), "Failed", "6", ""}));
+  const std::size_t mode = static_cast<std::size_t>(
+      std::find(records[0].begin(), records[0].end(), "mode") - records[0].begin());
+  ASSERT_LT(mode, records[0].size());
+  EXPECT_EQ(records[1][mode], "full");
+  EXPECT_EQ(records[1][mode + 1], "true");  // extended
 }
 
 // The TAB-separated fields of a line.
@@ -122,8 +167,8 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLine) {
-  const TCommandRun run = Run(
-      CliBenchmark, {"StrToInt32_RTL_Pas_1_a", "StrToInt32_TST_Pas_2_a", "StrToInt32_TST_Pas_3_a"});
+  const TCommandRun run =
+      RunCommand({"benchmark", "StrToInt32_RTL_Pas_1_a", kFaulting, kRejecting});
   EXPECT_EQ(run.exitCode, 1);
   const std::string failureLines =
       "StrToInt32_TST_Pas_2_a\tFailed\t9999\t9999\t9999\t9999\n"
@@ -139,6 +184,56 @@ TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLine) {
   }
   EXPECT_EQ(std::stoi(fields[2]) + std::stoi(fields[3]) + std::stoi(fields[4]),
             std::stoi(fields[5]));
+  EXPECT_TRUE(Contains(
+      run.err, "strtoint32-cli: StrToInt32_TST_Pas_3_a failed the benchmark (EConvertError: "))
+      << run.err;
+}
+
+TEST_F(CliEngine, BenchmarkWritesJsonAndCsv) {
+  const TCommandRun json = RunCommand({"benchmark", "--format", "json", kFaulting});
+  EXPECT_EQ(json.exitCode, 1);
+  const TJson document = TJsonReader::Read(json.out);
+  EXPECT_EQ(document["context"]["mode"].String(), U"standard");
+  EXPECT_TRUE(document["context"]["noise"].IsNull());
+  const TJsonArray& results = document["results"].Array();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["name"].String(), U"StrToInt32_TST_Pas_2_a");
+  EXPECT_EQ(results[0]["placement"].String(), Digit32(Faulting));
+  EXPECT_TRUE(results[0]["failed"].Bool());
+  for (const char* figure : {"subbench1", "subbench2", "subbench3", "total"}) {
+    EXPECT_TRUE(results[0][figure].IsNull()) << figure;
+  }
+  EXPECT_TRUE(results[0]["detail"].String().starts_with(U"EExternal: External exception SIGSEGV"));
+
+  const TCommandRun csv = RunCommand({"benchmark", "--format=csv", kRejecting});
+  const std::vector<TCsvRecord> records = ReadCsv(csv.out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(
+      std::vector<std::string>(records[1].begin(), records[1].begin() + 7),
+      (std::vector<std::string>{kRejecting, Digit(RejectingEverything), "true", "", "", "", ""}));
+  EXPECT_TRUE(records[1][7].starts_with("EConvertError: ")) << records[1][7];
+}
+
+TEST_F(CliEngine, AFailedWriteEndsTheRunWithExitCode3) {
+  const TCommandRun validate = RunCommandIntoFullDevice({"validate", kRejecting, kFaulting});
+  EXPECT_EQ(validate.exitCode, 3);
+  EXPECT_TRUE(validate.err.ends_with(
+      "strtoint32-cli: cannot write to standard output: No space left on device\n"))
+      << validate.err;
+  // The first line could not be written, so the second entry was never validated.
+  EXPECT_TRUE(Contains(validate.err, kRejecting + " failed validation test 1"));
+  EXPECT_FALSE(Contains(validate.err, kFaulting)) << validate.err;
+
+  const TCommandRun benchmark = RunCommandIntoFullDevice({"benchmark", kRejecting, kFaulting});
+  EXPECT_EQ(benchmark.exitCode, 3);
+  EXPECT_FALSE(Contains(benchmark.err, kFaulting)) << benchmark.err;
+
+  for (const char* format : {"json", "csv"}) {
+    EXPECT_EQ(RunCommandIntoFullDevice({"validate", "--format", format, kRejecting}).exitCode, 3);
+    EXPECT_EQ(RunCommandIntoFullDevice({"benchmark", "--format", format, kRejecting}).exitCode, 3);
+  }
+  // The next command starts afresh.
+  EXPECT_EQ(RunCommand({"sets", "3"}).exitCode, 0);
 }
 
 }  // namespace

@@ -1,61 +1,193 @@
+// The built program as a user runs it: through a shell, with its streams redirected.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/cli/ChildProcess.h"
 
 namespace {
 
-struct CliRun {
-  int exitCode;
-  std::string out;
-};
+const std::string kCli = STRTOINT32_CLI;
+const char* const kReference = "StrToInt32_RTL_Pas_1_a";
 
-// Runs the command-line program with `arguments` (a shell fragment), capturing standard output.
-CliRun RunCli(const std::string& arguments) {
-  const std::string command = std::string(STRTOINT32_CLI) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  CliRun run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+TChildRun RunCli(const std::string& arguments, std::string_view input = {}) {
+  return RunShell(kCli + " " + arguments, input);
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::vector<std::string> kCommands = {"list",     "convert",   "sets",
+                                            "validate", "benchmark", "sysinfo"};
+
 TEST(CliProgram, ListsTheSortedRegistryWithPlacementDigits) {
-  const CliRun run = RunCli("list");
-  ASSERT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("StrToInt32_GAV_Pas_24_a\t4\nStrToInt32_GAV_Pas_24_b\t8\n", 0), 0u)
-      << run.out;
-  EXPECT_NE(run.out.find("\nStrToInt32_RTL_Pas_1_a\t"), std::string::npos);
+  const TChildRun run = RunCli("list");
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out.rfind("StrToInt32_GAV_Pas_24_a\t4\nStrToInt32_GAV_Pas_24_b\t8\n", 0), 0u)
+      << run.Out;
+  EXPECT_TRUE(Contains(run.Out, "\nStrToInt32_RTL_Pas_1_a\t"));
 }
 
 TEST(CliProgram, ConvertsEscapedTextsWithTheNamedCandidates) {
-  const CliRun run = RunCli(
-      "convert --candidate StrToInt32_RTL_Pas_1_a --candidate StrToInt32_GAV_Pas_25_c "
+  const TChildRun run = RunCli(
+      "convert --candidate StrToInt32_RTL_Pas_1_a --candidate=StrToInt32_GAV_Pas_25_c "
       "'\\0\\x30' ' -$1E'");
-  ASSERT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out,
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out,
             "StrToInt32_RTL_Pas_1_a\t\\00\trejected\t'\\00' is not a valid integer value\n"
             "StrToInt32_GAV_Pas_25_c\t\\00\trejected\t'\\00' is not a valid integer value\n"
             "StrToInt32_RTL_Pas_1_a\t -$1E\t-30\n"
             "StrToInt32_GAV_Pas_25_c\t -$1E\t-30\n");
 }
 
-TEST(CliProgram, ReadsTextsFromStandardInputWhenNoneIsGiven) {
-  const CliRun run = RunCli("convert --candidate StrToInt32_RTL_Pas_1_a <<'EOF'\n12\nx\nEOF\n");
-  ASSERT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out,
-            "StrToInt32_RTL_Pas_1_a\t12\t12\n"
-            "StrToInt32_RTL_Pas_1_a\tx\trejected\t'x' is not a valid integer value\n");
+TEST(CliProgram, DoubleDashEndsTheOptions) {
+  const TChildRun run = RunCli("convert --candidate StrToInt32_RTL_Pas_1_a -- -5 --candidate -h");
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "StrToInt32_RTL_Pas_1_a\t-5\t-5\n"
+            "StrToInt32_RTL_Pas_1_a\t--candidate\trejected\t'--candidate' is not a valid integer "
+            "value\n"
+            "StrToInt32_RTL_Pas_1_a\t-h\trejected\t'-h' is not a valid integer value\n");
 }
 
-TEST(CliProgram, UnknownCandidatesAndBadEscapesAreUsageErrors) {
-  EXPECT_EQ(RunCli("convert --candidate NoSuchCandidate 1").exitCode, 2);
-  EXPECT_EQ(RunCli("convert '\\q'").exitCode, 2);
-  EXPECT_EQ(RunCli("no-such-command").exitCode, 2);
+TEST(CliProgram, HelpGoesToStandardOutputForTheProgramAndEachCommand) {
+  std::vector<std::string> lines = {"--help", "-h"};
+  for (const std::string& command : kCommands) {
+    lines.push_back(command + " --help");
+    lines.push_back(command + " -h");
+  }
+  lines.push_back("validate --faster --help StrToInt32_NoSuch_Pas_1_a");
+  for (const std::string& line : lines) {
+    const TChildRun run = RunCli(line);
+    EXPECT_EQ(run.ExitCode, 0) << line;
+    EXPECT_TRUE(run.Out.starts_with("usage: strtoint32-cli ")) << line << "\n" << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "Exit codes: 0 success")) << line;
+    EXPECT_EQ(run.Err, "") << line;
+  }
+  EXPECT_TRUE(Contains(RunCli("validate --help").Out, "--jobs N"));
+  EXPECT_TRUE(Contains(RunCli("--help").Out, "\n  benchmark "));
+}
+
+TEST(CliProgram, VersionIsTheProgramVersion) {
+  const TChildRun run = RunCli("--version");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "strtoint32-cli 1.0.7 (file version 1.0.7.179)\n");
+}
+
+TEST(CliProgram, UsageErrorsExitWith2AndWriteNothingToStandardOutput) {
+  std::vector<std::string> lines = {
+      "",
+      "--bogus",
+      "-x",
+      "no-such-command",
+      "convert --candidat StrToInt32_RTL_Pas_1_a 5",
+      "convert -5",
+      "convert --candidate",
+      "convert --candidate NoSuchCandidate 1",
+      "convert '\\q'",
+      "list extra",
+      "sets",
+      "sets 4",
+      "sysinfo extra",
+      "validate --faster=yes",
+      "validate --jobs -1",
+      "validate --jobs two",
+      "validate --call-timeout -1",
+      "validate --format xml",
+      "validate --faster StrToInt32_NoSuch_Pas_1_a",
+      "benchmark --format",
+      "benchmark StrToInt32_NoSuch_Pas_1_a",
+  };
+  for (const std::string& command : kCommands) lines.push_back(command + " --no-such-option");
+  for (const std::string& line : lines) {
+    const TChildRun run = RunCli(line);
+    EXPECT_EQ(run.ExitCode, 2) << line;
+    EXPECT_EQ(run.Out, "") << line;
+    EXPECT_TRUE(run.Err.starts_with("strtoint32-cli: ") || run.Err.starts_with("usage: "))
+        << line << "\n"
+        << run.Err;
+  }
+  const TChildRun misspelt = RunCli("convert --candidat StrToInt32_RTL_Pas_1_a 5");
+  EXPECT_TRUE(Contains(misspelt.Err, "strtoint32-cli: convert: unknown option '--candidat'"))
+      << misspelt.Err;
+  EXPECT_TRUE(Contains(misspelt.Err, "Try 'strtoint32-cli convert --help'."));
+}
+
+TEST(CliProgram, AFailedWriteToStandardOutputIsAnError) {
+  const std::vector<std::string> lines = {
+      "list",
+      "convert 5",
+      "convert --candidate StrToInt32_RTL_Pas_1_a",  // from standard input
+      "sets 1",
+      "sysinfo",
+      "--help",
+      "--version",
+      "validate --help",
+      "benchmark --help",
+  };
+  for (const std::string& line : lines) {
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+      const TChildRun run = RunCli(line + " " + redirection, "12\n");
+      EXPECT_EQ(run.ExitCode, 3) << line << " " << redirection;
+      EXPECT_TRUE(run.Err.starts_with("strtoint32-cli: cannot write to standard output: "))
+          << line << " " << redirection << "\n"
+          << run.Err;
+    }
+  }
+  EXPECT_TRUE(Contains(RunCli("list >/dev/full").Err, "No space left on device"));
+}
+
+TEST(CliProgram, ABadLineOfStandardInputIsReportedAndTheOthersAreConverted) {
+  const std::string tooLong(std::size_t{1} << 20 | 1, '7');
+  const TChildRun run = RunCli("convert --candidate StrToInt32_RTL_Pas_1_a",
+                               "12\n\\q\n x\n" + tooLong + "\n\\x4\n-$1E");
+  EXPECT_EQ(run.ExitCode, 4);
+  EXPECT_EQ(run.Out,
+            "StrToInt32_RTL_Pas_1_a\t12\t12\n"
+            "StrToInt32_RTL_Pas_1_a\t x\trejected\t' x' is not a valid integer value\n"
+            "StrToInt32_RTL_Pas_1_a\t-$1E\t-30\n");
+  EXPECT_EQ(run.Err,
+            "strtoint32-cli: standard input, line 2: bad escape: unknown escape \\q\n"
+            "strtoint32-cli: standard input, line 4: longer than 1048576 bytes\n"
+            "strtoint32-cli: standard input, line 5: bad escape: \\x needs two hexadecimal "
+            "digits\n");
+  EXPECT_EQ(RunCli("convert --candidate StrToInt32_RTL_Pas_1_a", "1\n\n2\n").ExitCode, 0);
+}
+
+TEST(CliProgram, StandardInputThatCannotBeReadIsBadInput) {
+  for (const char* redirection : {"</", "<&-"}) {
+    const TChildRun run =
+        RunCli(std::string("convert --candidate StrToInt32_RTL_Pas_1_a ") + redirection);
+    EXPECT_EQ(run.ExitCode, 4) << redirection;
+    EXPECT_TRUE(run.Err.starts_with("strtoint32-cli: standard input: ")) << run.Err;
+  }
+}
+
+TEST(CliProgram, ConvertAnswersEachLineBeforeTheNextIsWritten) {
+  TChildProcess cli(kCli + " convert --candidate " + kReference + " --candidate " +
+                    "StrToInt32_GAV_Pas_24_a");
+  const struct {
+    const char* line;
+    const char* answer1;
+    const char* answer2;
+  } exchanges[] = {
+      {"12\n", "StrToInt32_RTL_Pas_1_a\t12\t12", "StrToInt32_GAV_Pas_24_a\t12\t12"},
+      {"\\q\n", nullptr, nullptr},
+      {"$10\n", "StrToInt32_RTL_Pas_1_a\t$10\t16", "StrToInt32_GAV_Pas_24_a\t$10\t16"},
+  };
+  for (const auto& exchange : exchanges) {
+    cli.Write(exchange.line);
+    if (exchange.answer1 == nullptr) continue;
+    EXPECT_EQ(cli.ReadLine(60), std::optional<std::string>(exchange.answer1));
+    EXPECT_EQ(cli.ReadLine(60), std::optional<std::string>(exchange.answer2));
+  }
+  const TChildRun rest = cli.Finish();
+  EXPECT_EQ(rest.ExitCode, 4);
+  EXPECT_EQ(rest.Out, "");
+  EXPECT_EQ(rest.Err, "strtoint32-cli: standard input, line 2: bad escape: unknown escape \\q\n");
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include "app/MainFormView.h"
 
 // A window that records what the commands show. `Events` keeps the order of the calls that
-// matter for the commands' sequencing: captions, status texts, repaints, error boxes and the
-// automation calls.
+// matter for the commands' sequencing: captions, status texts, repaints, error boxes, the start
+// and end of long commands and the automation calls. It has no event loop: a test runs the tasks
+// of a command's worker itself (see RunToEnd in the command tests).
 class TFakeMainFormView : public TMainFormView {
  public:
   bool FasterValidation = false;
@@ -20,13 +21,16 @@ class TFakeMainFormView : public TMainFormView {
   std::map<TFormEdit, std::string> Edits;
   std::map<TFormEdit, TEditColour> Colours;
   std::map<TFormButton, std::string> Captions;
-  std::string StatusText;
+  std::string Status;
   std::string Caption;
   int Repaints = 0;
   std::vector<std::string> ErrorBoxes;
   int PostedCommandLineMessages = 0;
   std::vector<int> EndedWith;
   std::vector<std::string> Events;
+  std::vector<TProgressDisplay> Progress;
+  std::string StandardOutput;
+  bool StandardOutputWritable = true;
 
   bool FasterValidationChecked() const override { return FasterValidation; }
   bool ShowErrorDialogChecked() const override { return ShowErrorDialog; }
@@ -48,9 +52,10 @@ class TFakeMainFormView : public TMainFormView {
     Events.push_back("caption " + caption);
   }
   void SetStatusText(const std::string& text) override {
-    StatusText = text;
+    Status = text;
     Events.push_back("status " + text);
   }
+  std::string StatusText() const override { return Status; }
   void SetCaption(const std::string& caption) override { Caption = caption; }
   void SetFasterValidationChecked(bool checked) override { FasterValidation = checked; }
   void SetShowErrorDialogChecked(bool checked) override { ShowErrorDialog = checked; }
@@ -58,12 +63,19 @@ class TFakeMainFormView : public TMainFormView {
     ++Repaints;
     Events.push_back("repaint");
   }
+  void SetCommandRunning(bool running) override { Events.push_back(running ? "running" : "idle"); }
+  void ShowProgress(const TProgressDisplay& progress) override { Progress.push_back(progress); }
+  void WakeUserInterface() override {}
   void ShowErrorBox(const std::string& message) override {
     ErrorBoxes.push_back(message);
     Events.push_back("error " + message);
   }
   void PostCommandLineMessage() override { ++PostedCommandLineMessages; }
   void PrepareForUnattendedRun() override { Events.push_back("prepare"); }
+  bool WriteStandardOutput(const std::string& text) override {
+    if (StandardOutputWritable) StandardOutput += text;
+    return StandardOutputWritable;
+  }
   void EndProgram(int exitCode) override {
     EndedWith.push_back(exitCode);
     Events.push_back("end " + std::to_string(exitCode));

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,12 +18,17 @@
 
 #include "registry/FunctionRegistry.h"
 
-// A fresh directory that is the current directory for the lifetime of the object.
+// A fresh directory in the temporary folder ($TMPDIR or /tmp) that is the current directory for the
+// lifetime of the object.
 class TTemporaryDirectory {
  public:
   TTemporaryDirectory() {
-    char pattern[] = "/tmp/s32_shell_XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "s32_shell_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    }
+    path_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
@@ -60,6 +70,50 @@ inline void WriteFile(const std::string& fileName, const std::string& content) {
 inline bool RunningAsSuperuser() {
   return geteuid() == 0;
 }
+
+// Makes a directory refuse new entries and renames for its lifetime while the files in it stay
+// writable: read-only for an ordinary user; immutable for the superuser, whom permissions do not
+// stop, where the file system has the attribute. Refusing() tells whether either worked.
+class TUnwritableDirectoryScope {
+ public:
+  explicit TUnwritableDirectoryScope(const std::string& path) : path_(path) {
+    if (!RunningAsSuperuser()) {
+      readOnly_ = chmod(path.c_str(), 0555) == 0;
+      return;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+  }
+  ~TUnwritableDirectoryScope() {
+    if (readOnly_) chmod(path_.c_str(), 0755);
+    if (!immutable_) return;
+    const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  }
+  TUnwritableDirectoryScope(const TUnwritableDirectoryScope&) = delete;
+  TUnwritableDirectoryScope& operator=(const TUnwritableDirectoryScope&) = delete;
+
+  bool Refusing() const { return readOnly_ || immutable_; }
+  // The system's reason when a new entry is refused.
+  const char* Reason() const {
+    return immutable_ ? "Operation not permitted" : "Permission denied";
+  }
+
+ private:
+  std::string path_;
+  bool readOnly_ = false;
+  bool immutable_ = false;
+};
 
 // Replaces the registry and the current candidate for its lifetime.
 class TRegistryScope {

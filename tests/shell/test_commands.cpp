@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
 #include "app/RunLog.h"
+#include "app/ValidationCommands.h"
 #include "benchmark/BenchmarkLine.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/shell/FakeMainFormView.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "validation/ValidationCommands.h"
+#include "validation/FaultGuard.h"
+#include "validation/ThreadPriority.h"
 #include "validation/ValidationTests.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 int32_t Doubling(const char* chars, std::size_t length) {
   return 2 * ReferenceStrToInt32(chars, length);
@@ -60,11 +67,39 @@ double Convert(const char* text) {
   return CallCandidate(StrToInt32Function, text);
 }
 
+// A point where a command's worker waits until the test lets it go on.
+class TGate {
+ public:
+  // Worker side: tells that it has arrived, then waits to be let through.
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    arrived_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool Arrived() {
+    const std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  void Open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
 class CommandsTest : public ::testing::Test {
  protected:
   CommandsTest() { RegisterTestCandidates(); }
 
   void SetUp() override { Create({}); }
+  void TearDown() override { gate->Open(); }
 
   // A fresh window over the test registry whose engine converts a few texts instead of running
   // the real validation and sub-benchmarks: validation passes when "92" gives 92; the figures are
@@ -73,24 +108,75 @@ class CommandsTest : public ::testing::Test {
     form.reset();
     form = std::make_unique<TMainFormController>(view, std::move(arguments));
     form->SetSettingsFileName(directory.File("Norvik.Ini"));
+    view.ErrorBoxes.clear();
     TEngineOperations& engine = form->Engine();
-    engine.ValidateSelectedFunction = [this] {
-      ++validations;
-      return Convert("92") == 92;
+    engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
+                                    const TValidationSettings& settings,
+                                    TValidationListener& listener, const std::atomic<bool>* stop) {
+      return StandInValidation(entries, settings, listener, stop);
     };
-    engine.SubBench1 = [] { return Convert("1000"); };
-    engine.SubBench2 = [] { return Convert("2000"); };
-    engine.SubBench3 = [] {
-      return Convert("3000") + (StrToInt32Function == ReferenceCopyB ? 60 : 0);
-    };
-    engine.SetThreadPriority = [this](TThreadPriority priority) {
-      priorities.push_back(priority);
-      return priorityAllowed;
+    engine.SubBench1 = [this] { return Figure(0, Convert("1000")); };
+    engine.SubBench2 = [this] { return Figure(1, Convert("2000")); };
+    engine.SubBench3 = [this] {
+      return Figure(2, Convert("3000") + (StrToInt32Function == ReferenceCopyB ? 60 : 0));
     };
     form->FormCreate();
     ASSERT_TRUE(view.ErrorBoxes.empty());
     view.Events.clear();
     view.Repaints = 0;
+  }
+
+  // The sequential engine's contract, quickly: the priority first, then each entry unless
+  // stopped, its verdict told in order.
+  std::vector<TValidationVerdict> StandInValidation(std::span<const TFunctionEntry> entries,
+                                                    const TValidationSettings& settings,
+                                                    TValidationListener& listener,
+                                                    const std::atomic<bool>* stop) {
+    settingsSeen.push_back(settings);
+    if (settings.WorkerPriority && !priorityAllowed)
+      RaiseThreadPriorityFailed(*settings.WorkerPriority);
+    std::vector<TValidationVerdict> verdicts;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (gateAtEntry == static_cast<int>(i)) gate->Pass();
+      if (stop->load()) break;
+      listener.Progress({i, entries.size(), 1, 0.5, double(i) / double(entries.size()), -1});
+      StrToInt32Function = entries[i].Func;
+      ++validations;
+      TValidationVerdict verdict;
+      try {
+        RunWithFaultGuard([&] { verdict.Passed = Convert("92") == 92; });
+      } catch (...) {
+      }
+      verdicts.push_back(verdict);
+      listener.EntryValidated(i, verdict);
+    }
+    return verdicts;
+  }
+
+  // Counts the calls of each sub-benchmark; the gated call waits for the test.
+  double Figure(int subBenchmark, double value) {
+    if (subBenchmark == 1 && ++subBench2Calls == gateAtSubBench2Call) gate->Pass();
+    return value;
+  }
+
+  // Runs what the command's worker hands to the user-interface thread until `done` holds.
+  template <typename TCondition>
+  void RunUntil(TCondition done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the command does not end";
+      form->Tasks().WaitAndRunPending(5ms);
+    }
+  }
+  void RunToEnd() {
+    RunUntil([this] { return !form->CommandRunning(); });
+  }
+  // The command stopped while the worker waits at the gate.
+  void StopAtGate() {
+    RunUntil([this] { return gate->Arrived(); });
+    form->StopButtonClick();
+    gate->Open();
+    RunToEnd();
   }
 
   TFunctionSelection& Selection() { return form->FunctionSelection(); }
@@ -118,9 +204,12 @@ class CommandsTest : public ::testing::Test {
 
   // The lines of every block of a log, without the header and system lines.
   static std::vector<std::vector<std::string>> LogBlocks(const std::string& fileName) {
+    return Blocks(SplitLines(FileContent(fileName)));
+  }
+  static std::vector<std::vector<std::string>> Blocks(const std::vector<std::string>& lines) {
     std::vector<std::vector<std::string>> blocks;
     std::vector<std::string> block;
-    for (const std::string& line : SplitLines(FileContent(fileName))) {
+    for (const std::string& line : lines) {
       if (line.empty()) {
         blocks.push_back(std::vector<std::string>(block.begin() + 2, block.end()));
         block.clear();
@@ -134,14 +223,22 @@ class CommandsTest : public ::testing::Test {
   static std::string LogHeader(const std::string& fileName) {
     return SplitLines(FileContent(fileName)).at(0);
   }
+  std::size_t CountEvents(const std::string& event) const {
+    return static_cast<std::size_t>(std::count(view.Events.begin(), view.Events.end(), event));
+  }
 
   TTemporaryDirectory directory;
   TRegistryScope registry;
   TFakeMainFormView view;
   std::unique_ptr<TMainFormController> form;
   int validations = 0;
-  std::vector<TThreadPriority> priorities;
+  std::vector<TValidationSettings> settingsSeen;
   bool priorityAllowed = true;
+  // The worker waits at the gate before the entry of this index, or in this call of SubBench2.
+  std::unique_ptr<TGate> gate = std::make_unique<TGate>();
+  int gateAtEntry = -1;
+  int gateAtSubBench2Call = -1;
+  int subBench2Calls = 0;
 };
 
 TEST_F(CommandsTest, StartUpSortsFillsAndComposesCaptionAndFileNames) {
@@ -181,25 +278,35 @@ TEST_F(CommandsTest, StartUpStopsAtTheFailingStep) {
 
 TEST_F(CommandsTest, ValidateAddsOneLineEachTime) {
   form->ValidateButtonClick();
+  RunToEnd();
   form->ValidateButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), (std::vector<std::string>{Validated(0, true), Validated(0, true)}));
   EXPECT_EQ(view.ShownReport, Lines());
-  EXPECT_EQ(priorities,
-            (std::vector<TThreadPriority>{TThreadPriority::Lowest, TThreadPriority::Lowest}));
-  const std::vector<std::string> oneRun = {"caption Running", "repaint",
-                                           "status Validate Completed", "caption Validate"};
-  EXPECT_EQ(std::vector<std::string>(view.Events.begin(), view.Events.begin() + 4), oneRun);
+  ASSERT_EQ(settingsSeen.size(), 2u);
+  EXPECT_EQ(settingsSeen[0].WorkerPriority, TThreadPriority::Lowest);
+  const std::vector<std::string> oneRun = {"running",          "caption Running",
+                                           "repaint",          "status Validate Completed",
+                                           "caption Validate", "idle"};
+  EXPECT_EQ(std::vector<std::string>(view.Events.begin(), view.Events.begin() + 6), oneRun);
+}
+
+TEST_F(CommandsTest, ValidateTakesTheCheckBoxesToTheEngine) {
+  view.FasterValidation = true;
+  view.ShowErrorDialog = true;
+  form->ValidateButtonClick();
+  RunToEnd();
+  ASSERT_EQ(settingsSeen.size(), 1u);
+  EXPECT_TRUE(settingsSeen[0].FasterValidation);
+  EXPECT_TRUE(settingsSeen[0].ShowErrorDialog);
 }
 
 TEST_F(CommandsTest, ValidateRecordsWrongValuesFaultsAndRejectionsAsFailed) {
   for (const int entry : {1, 2, 3}) {
     Selection().SetItemIndex(entry);
-    view.Events.clear();
     form->ValidateButtonClick();
+    RunToEnd();
     EXPECT_EQ(Lines().back(), Validated(entry, false));
-    // Only a run that ends normally repaints.
-    EXPECT_EQ(std::count(view.Events.begin(), view.Events.end(), "repaint"), entry == 1 ? 1 : 0)
-        << entry;
     EXPECT_EQ(view.Captions[TFormButton::Validate], "Validate");
   }
   EXPECT_TRUE(view.ErrorBoxes.empty());
@@ -208,30 +315,31 @@ TEST_F(CommandsTest, ValidateRecordsWrongValuesFaultsAndRejectionsAsFailed) {
 TEST_F(CommandsTest, ValidateWithARefusedPriorityFailsWithoutValidating) {
   priorityAllowed = false;
   form->ValidateButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), std::vector<std::string>{Validated(0, false)});
   EXPECT_EQ(validations, 0);
   EXPECT_EQ(view.Events,
-            (std::vector<std::string>{"status Validate Completed", "caption Validate"}));
+            (std::vector<std::string>{"running", "caption Running", "status Validate Completed",
+                                      "caption Validate", "idle"}));
   EXPECT_TRUE(view.ErrorBoxes.empty());
 }
 
 TEST_F(CommandsTest, ValidateAllValidatesEveryEntryAndLogsTheWholeReport) {
   form->ValidateButtonClick();
+  RunToEnd();
   form->ValidateAllButtonClick();
+  RunToEnd();
   const std::vector<std::string> expected = {
       Validated(0, true),  Validated(0, true), Validated(1, false), Validated(2, false),
       Validated(3, false), Validated(4, true), Validated(5, true)};
   EXPECT_EQ(Lines(), expected);
-  EXPECT_EQ(priorities.back(), TThreadPriority::Idle);
+  EXPECT_EQ(settingsSeen.back().WorkerPriority, TThreadPriority::Idle);
   EXPECT_EQ(Selection().ItemIndex(), 5);
-  EXPECT_EQ(view.StatusText, "Validate All Completed");
+  EXPECT_EQ(StrToInt32Function, ReferenceCopyB);
+  EXPECT_EQ(view.Status, "Validate All Completed");
   EXPECT_EQ(view.Captions[TFormButton::ValidateAll], "Validate All");
-  EXPECT_NE(std::find(view.Events.begin(), view.Events.end(),
-                      "status Validating 3 of 6: StrToInt32_TST_Pas_3_a"),
-            view.Events.end());
-  // One repaint by Validate; then one before each of the six and one after each run that ended
-  // normally.
-  EXPECT_EQ(view.Repaints, 1 + 6 + 4);
+  // One repaint by Validate, one after each verdict of Validate All.
+  EXPECT_EQ(view.Repaints, 1 + 6);
   EXPECT_EQ(LogBlocks(form->ValidationLogName()), std::vector<std::vector<std::string>>{expected});
   EXPECT_NE(LogHeader(form->ValidationLogName()).find("validation version"), std::string::npos);
   EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
@@ -240,32 +348,157 @@ TEST_F(CommandsTest, ValidateAllValidatesEveryEntryAndLogsTheWholeReport) {
 TEST_F(CommandsTest, FasterValidationValidatesTheACopiesAndLeavesTheLastEntrySelected) {
   view.FasterValidation = true;
   form->ValidateAllButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{Validated(0, true), Validated(1, false), Validated(2, false),
                                       Validated(3, false), Validated(4, true)}));
   EXPECT_EQ(Selection().ItemIndex(), 5);
   EXPECT_EQ(StrToInt32Function, ReferenceCopyB);
+  // The progress counts the entries that run, and ends at all of them.
+  ASSERT_FALSE(view.Progress.empty());
+  EXPECT_EQ(view.Progress.back().Bar, "5 of 5");
+  EXPECT_DOUBLE_EQ(view.Progress.back().Fraction, 1.0);
 }
 
 TEST_F(CommandsTest, ValidateAllWithARefusedPriorityStopsAtOnce) {
   priorityAllowed = false;
+  view.Status = "Validate Completed";
   form->ValidateAllButtonClick();
+  RunToEnd();
   EXPECT_EQ(view.ErrorBoxes,
             std::vector<std::string>{"SetThreadPriority to THREAD_PRIORITY_IDLE failed"});
   EXPECT_EQ(view.Captions[TFormButton::ValidateAll], "Running");
-  EXPECT_EQ(view.StatusText, "");
+  EXPECT_EQ(view.Status, "Validate Completed");
   EXPECT_EQ(validations, 0);
   EXPECT_TRUE(Lines().empty());
   EXPECT_FALSE(FileExists(form->ValidationLogName()));
 }
 
+TEST_F(CommandsTest, ProgressNamesTheEntryThatRuns) {
+  gateAtEntry = 2;
+  form->ValidateAllButtonClick();
+  RunUntil([this] { return gate->Arrived(); });
+  // The entry before the gate told its progress last.
+  form->ShowProgress();
+  EXPECT_EQ(view.Status.rfind("Validating 2 of 6: StrToInt32_TST_Pas_2_a, test 1 (50 %)", 0), 0u)
+      << view.Status;
+  EXPECT_EQ(view.Progress.back().Bar, "2 of 6");
+  gate->Open();
+  RunToEnd();
+  EXPECT_EQ(view.Status, "Validate All Completed");
+}
+
+TEST_F(CommandsTest, StopLeavesTheFinishedLinesAndNoLog) {
+  enum TCommand { Validate, ValidateAll, BenchmarkAll, BenchTest };
+  struct TCase {
+    const char* Name;
+    TCommand Command;
+    int GateAtEntry;
+    int GateAtSubBench2Call;
+    // Figures that do not call the candidates, so that no failure line clears a pass.
+    bool PlainFigures;
+    std::size_t Lines;
+  };
+  const TCase cases[] = {
+      {"Validate", Validate, 0, -1, false, 0},
+      {"Validate All", ValidateAll, 3, -1, false, 3},
+      // The two faulty candidates fail in SubBench1: the third call of SubBench2 is entry 4's.
+      {"Benchmark All", BenchmarkAll, -1, 3, false, 4},
+      // The second pass's third entry: six lines of the first pass and two of the second.
+      {"Bench Test", BenchTest, -1, 6 + 3, true, 6 + 2},
+  };
+  constexpr TFormButton kButtons[] = {TFormButton::Validate, TFormButton::ValidateAll,
+                                      TFormButton::BenchmarkAll, TFormButton::BenchTest};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Create({});
+    Selection().SetItemIndex(1);
+    gate = std::make_unique<TGate>();
+    gateAtEntry = c.GateAtEntry;
+    gateAtSubBench2Call = c.GateAtSubBench2Call;
+    subBench2Calls = 0;
+    if (c.PlainFigures) {
+      form->Engine().SubBench1 = [] { return 1000.0; };
+      form->Engine().SubBench2 = [this] { return Figure(1, 2000.0); };
+      form->Engine().SubBench3 = [] { return 3000.0; };
+    }
+    switch (c.Command) {
+      case Validate:
+        form->ValidateButtonClick();
+        break;
+      case ValidateAll:
+        form->ValidateAllButtonClick();
+        break;
+      case BenchmarkAll:
+        form->BenchmarkAllButtonClick(true);
+        break;
+      case BenchTest:
+        form->BenchTestButtonClick();
+        break;
+    }
+    StopAtGate();
+    EXPECT_EQ(Lines().size(), c.Lines);
+    EXPECT_EQ(view.Status, "Stopped");
+    const TFormButton button = kButtons[c.Command];
+    EXPECT_EQ(view.Captions[button], std::string(DesignedButtonCaption(button)));
+    if (c.Command == BenchTest) {
+      EXPECT_EQ(view.Captions[TFormButton::BenchmarkAll], "Benchmark All");
+    }
+    EXPECT_FALSE(FileExists(form->ValidationLogName()));
+    EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
+    EXPECT_TRUE(view.ErrorBoxes.empty());
+    EXPECT_FALSE(form->CommandRunning());
+  }
+}
+
+TEST_F(CommandsTest, StoppedValidateAllKeepsTheSelectionAndTheCurrentCandidate) {
+  Selection().SetItemIndex(1);
+  gateAtEntry = 3;
+  form->ValidateAllButtonClick();
+  StopAtGate();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Validated(0, true), Validated(1, false),
+                                               Validated(2, false)}));
+  EXPECT_EQ(Selection().ItemIndex(), 1);
+  EXPECT_EQ(StrToInt32Function, Doubling);
+}
+
+TEST_F(CommandsTest, OneCommandAtATime) {
+  gateAtEntry = 0;
+  form->ValidateAllButtonClick();
+  RunUntil([this] { return gate->Arrived(); });
+  form->BenchmarkAllButtonClick(true);
+  form->ClearButtonClick();
+  form->CleanButtonClick();
+  form->AlignCheckButtonClick();
+  gate->Open();
+  RunToEnd();
+  EXPECT_EQ(Lines().size(), 6u);
+  EXPECT_EQ(subBench2Calls, 0);
+  EXPECT_EQ(LogBlocks(form->ValidationLogName()).size(), 1u);
+  EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
+}
+
+// The window closes while a worker waits for it: the worker ends without touching it.
+TEST_F(CommandsTest, ClosingTheWindowEndsTheRunningCommand) {
+  gateAtEntry = 1;
+  form->ValidateAllButtonClick();
+  RunUntil([this] { return gate->Arrived(); });
+  gate->Open();
+  form.reset();
+  EXPECT_FALSE(FileExists(RunFileName(ValidationLogNameFormat)));
+}
+
 TEST_F(CommandsTest, BenchmarkAddsALineSortsAndComputesTheSpreads) {
   Selection().SetItemIndex(5);
   form->BenchmarkButtonClick();
-  EXPECT_EQ(view.Events.front(), "caption Running");
-  EXPECT_EQ(view.Events.back(), "caption Benchmark");
+  RunToEnd();
+  EXPECT_EQ(view.Events.front(), "running");
+  EXPECT_EQ(view.Events.back(), "idle");
+  EXPECT_EQ(view.Captions[TFormButton::Benchmark], "Benchmark");
+  EXPECT_EQ(view.Status, "Benchmark Completed");
   Selection().SetItemIndex(4);
   form->BenchmarkButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), (std::vector<std::string>{Benchmarked(4), Benchmarked(5, 3060)}));
   EXPECT_EQ(view.Edit(TFormEdit::AlignSpreadBench1), "6000");
   EXPECT_EQ(view.Edit(TFormEdit::AlignSpreadBench2), "6060");
@@ -276,27 +509,35 @@ TEST_F(CommandsTest, BenchmarkAddsALineSortsAndComputesTheSpreads) {
 
 TEST_F(CommandsTest, BenchmarkClearsAReportHoldingValidationOrFailureLines) {
   form->ValidateButtonClick();
+  RunToEnd();
   form->BenchmarkButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), std::vector<std::string>{Benchmarked(0)});
   for (const int failing : {2, 3}) {
     Selection().SetItemIndex(failing);
     form->BenchmarkButtonClick();
+    RunToEnd();
     EXPECT_EQ(Lines().back(), Failed(failing));
   }
   EXPECT_EQ(Lines().size(), 1u);
   Selection().SetItemIndex(0);
   form->BenchmarkButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), std::vector<std::string>{Benchmarked(0)});
   EXPECT_TRUE(view.ErrorBoxes.empty());
 }
 
 TEST_F(CommandsTest, BenchmarkAllBenchmarksEveryEntryAndLogsOneBlock) {
   form->ValidateButtonClick();
+  RunToEnd();
   form->BenchmarkAllButtonClick(true);
+  RunToEnd();
   EXPECT_EQ(Lines(), AllBenchmarked());
   EXPECT_EQ(Selection().ItemIndex(), 5);
   EXPECT_EQ(view.ScrollsToTop, 6);
   EXPECT_EQ(view.Captions[TFormButton::BenchmarkAll], "Benchmark All");
+  EXPECT_EQ(view.Status, "Benchmark All Completed");
+  EXPECT_EQ(view.Progress.back().Bar, "6 of 6");
   EXPECT_EQ(LogBlocks(form->BenchmarkLogName()), std::vector<std::vector<std::string>>{Lines()});
   EXPECT_NE(LogHeader(form->BenchmarkLogName()).find("benchmark version"), std::string::npos);
   EXPECT_FALSE(FileExists(form->ValidationLogName()));
@@ -304,8 +545,10 @@ TEST_F(CommandsTest, BenchmarkAllBenchmarksEveryEntryAndLogsOneBlock) {
 
 TEST_F(CommandsTest, ValidateAllAndBenchmarkAllEachWriteTheirOwnLog) {
   form->ValidateAllButtonClick();
+  RunToEnd();
   const std::string validationLog = FileContent(form->ValidationLogName());
   form->BenchmarkAllButtonClick(true);
+  RunToEnd();
   EXPECT_EQ(FileContent(form->ValidationLogName()), validationLog);
   EXPECT_EQ(LogBlocks(form->BenchmarkLogName()),
             std::vector<std::vector<std::string>>{AllBenchmarked()});
@@ -317,6 +560,7 @@ TEST_F(CommandsTest, BenchTestLeavesThreeLinesPerCandidateAndNoLog) {
   engine.SubBench2 = [] { return 2000.0; };
   engine.SubBench3 = [] { return 3000.0; };
   form->BenchTestButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines().size(), 18u);
   EXPECT_EQ(std::count(Lines().begin(), Lines().end(),
                        FormatBenchmarkLine(Name(2), Digit(2), 1000, 2000, 3000)),
@@ -324,11 +568,13 @@ TEST_F(CommandsTest, BenchTestLeavesThreeLinesPerCandidateAndNoLog) {
   EXPECT_EQ(view.Edit(TFormEdit::MaxSpreadBenchPercentage), "0.0");
   EXPECT_EQ(view.Captions[TFormButton::BenchTest], "Bench Test");
   EXPECT_EQ(view.Captions[TFormButton::BenchmarkAll], "Benchmark All");
+  EXPECT_EQ(view.Status, "Bench Test Completed");
   EXPECT_EQ(directory.Entries(), std::vector<std::string>{});
 }
 
 TEST_F(CommandsTest, BenchTestStartsEachPassAfreshAfterAFailureLine) {
   form->BenchTestButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines().size(), 6u);
   EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
 }
@@ -338,11 +584,13 @@ TEST_F(CommandsTest, SortErrorIsShownAndNoButtonStaysRunning) {
   form->Report().Add(alignCheckLine);
   view.SetEditText(TFormEdit::FunctionName, "old");
   form->BenchmarkButtonClick();
+  RunToEnd();
   EXPECT_EQ(view.ErrorBoxes, std::vector<std::string>{"'C' is not a valid floating point value"});
   EXPECT_EQ(view.Captions[TFormButton::Benchmark], "Benchmark");
   EXPECT_EQ(view.Edit(TFormEdit::FunctionName), "old");
 
   form->BenchmarkAllButtonClick(true);
+  RunToEnd();
   EXPECT_EQ(view.ErrorBoxes.size(), 2u);
   EXPECT_EQ(view.Captions[TFormButton::BenchmarkAll], "Benchmark All");
   // The run ended with its first candidate; nothing was logged.
@@ -350,6 +598,7 @@ TEST_F(CommandsTest, SortErrorIsShownAndNoButtonStaysRunning) {
   EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
 
   form->BenchTestButtonClick();
+  RunToEnd();
   EXPECT_EQ(view.ErrorBoxes.size(), 3u);
   EXPECT_EQ(view.Captions[TFormButton::BenchTest], "Bench Test");
   EXPECT_EQ(view.Captions[TFormButton::BenchmarkAll], "Benchmark All");
@@ -366,6 +615,7 @@ TEST_F(CommandsTest, ClearEmptiesTheReportOnly) {
 
 TEST_F(CommandsTest, SaveWritesTheReportLines) {
   form->ValidateButtonClick();
+  RunToEnd();
   form->SaveReport("saved.txt");
   EXPECT_EQ(FileContent("saved.txt"), JoinLinesCrLf(Lines()));
 }
@@ -380,6 +630,9 @@ TEST(CommandLineSwitches, DashOrSlashAndOneLetterInEitherCase) {
   EXPECT_FALSE(MatchesSwitch("-", 'C'));
   EXPECT_FALSE(MatchesSwitch("--c", 'C'));
   EXPECT_FALSE(MatchesSwitch("\\c", 'C'));
+  EXPECT_TRUE(RunsUnattended({"x", "/b"}));
+  EXPECT_TRUE(RunsUnattended({"-V"}));
+  EXPECT_FALSE(RunsUnattended({"-c", "-bv"}));
 }
 
 class CommandLineTest : public CommandsTest {
@@ -390,6 +643,7 @@ class CommandLineTest : public CommandsTest {
     WriteFile(form->BenchmarkLogName(), "old benchmark block\r\n");
     view.FasterValidation = true;
     form->WMCommandLine();
+    RunToEnd();
   }
 };
 
@@ -398,9 +652,10 @@ TEST_F(CommandLineTest, ClearAndBenchmarkDeletesBothLogsBenchmarksAllAndEnds) {
   EXPECT_FALSE(FileExists(form->ValidationLogName()));
   EXPECT_EQ(LogBlocks(form->BenchmarkLogName()), std::vector<std::vector<std::string>>{Lines()});
   EXPECT_EQ(Lines().size(), 6u);
-  EXPECT_EQ(view.EndedWith, std::vector<int>{0});
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunCompleted});
   EXPECT_EQ(view.Events.front(), "prepare");
   EXPECT_EQ(view.Events.back(), "end 0");
+  EXPECT_EQ(view.StandardOutput, "");
   // An automated run does not write the settings.
   EXPECT_FALSE(FileExists(form->SettingsFileName()));
 }
@@ -413,7 +668,7 @@ TEST_F(CommandLineTest, BenchmarkWinsOverValidate) {
   const std::vector<std::string> log = SplitLines(FileContent(form->BenchmarkLogName()));
   EXPECT_EQ(log.at(0), "old benchmark block");
   EXPECT_EQ(log.size(), 1u + 2u + 6u + 1u);
-  EXPECT_EQ(view.EndedWith, std::vector<int>{0});
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunCompleted});
 }
 
 TEST_F(CommandLineTest, ValidateUnchecksFasterValidationAndValidatesAll) {
@@ -424,7 +679,7 @@ TEST_F(CommandLineTest, ValidateUnchecksFasterValidationAndValidatesAll) {
   EXPECT_EQ(log.at(0), "old validation block");
   EXPECT_EQ(log.size(), 1u + 2u + 6u + 1u);
   EXPECT_EQ(FileContent(form->BenchmarkLogName()), "old benchmark block\r\n");
-  EXPECT_EQ(view.EndedWith, std::vector<int>{0});
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunCompleted});
 }
 
 TEST_F(CommandLineTest, ClearAloneDeletesTheLogsAndStaysOpen) {
@@ -445,23 +700,70 @@ TEST_F(CommandLineTest, UnmatchedArgumentsStartNothing) {
   EXPECT_TRUE(view.Events.empty());
 }
 
-// The real validation driver and sub-benchmarks, on candidates that fail at their first text.
+// A run log that cannot be written ends the run with the error, the block on standard output
+// and its own exit code.
+TEST_F(CommandLineTest, UnwritableRunLogEndsWithItsBlockOnStandardOutput) {
+  Create({"-b"});
+  std::filesystem::create_directory(form->BenchmarkLogName());
+  form->WMCommandLine();
+  RunToEnd();
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunLogNotWritten});
+  ASSERT_EQ(view.ErrorBoxes.size(), 2u);
+  EXPECT_EQ(view.ErrorBoxes[0].rfind("Cannot create file \"" + form->BenchmarkLogName() + "\"", 0),
+            0u)
+      << view.ErrorBoxes[0];
+  EXPECT_NE(view.ErrorBoxes[1].find("standard output"), std::string::npos);
+  const std::vector<std::string> output = SplitLines(view.StandardOutput);
+  EXPECT_NE(output.at(0).find("benchmark version"), std::string::npos);
+  EXPECT_EQ(Blocks(output), std::vector<std::vector<std::string>>{AllBenchmarked()});
+  EXPECT_TRUE(std::filesystem::is_directory(form->BenchmarkLogName()));
+}
+
+TEST_F(CommandLineTest, ErrorsEndTheRunWithTheReportOnStandardOutput) {
+  priorityAllowed = false;
+  Create({"-v"});
+  form->WMCommandLine();
+  RunToEnd();
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunFailed});
+  EXPECT_EQ(view.ErrorBoxes.front(), "SetThreadPriority to THREAD_PRIORITY_IDLE failed");
+  EXPECT_EQ(view.StandardOutput, "");
+  EXPECT_FALSE(FileExists(form->ValidationLogName()));
+
+  // A sort error after a line: the line is not lost.
+  priorityAllowed = true;
+  Create({"-b"});
+  form->Report().Add("StrToInt32_TST_Pas_9_a\tC");
+  view.StandardOutputWritable = false;
+  form->WMCommandLine();
+  RunToEnd();
+  EXPECT_EQ(view.EndedWith.back(), ExitRunFailed);
+  EXPECT_NE(view.ErrorBoxes.back().find("cannot be written"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, StoppedRunEndsWithItsLinesAndNoLog) {
+  Create({"-b"});
+  gateAtSubBench2Call = 2;
+  form->WMCommandLine();
+  StopAtGate();
+  EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunStopped});
+  EXPECT_EQ(SplitLines(view.StandardOutput), std::vector<std::string>{Benchmarked(0)});
+  EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
+}
+
+// The real validation engine and sub-benchmarks, on candidates that fail at their first text.
 TEST_F(CommandsTest, RealEngineRecordsFaultingAndRejectingCandidatesAsFailed) {
   RegisteredFunctions.clear();
   RegisterFunction("StrToInt32_TST_Pas_3_a", ReadingNullPointer);
   RegisterFunction("StrToInt32_TST_Pas_4_a", RejectingEverything);
   Create({});
-  const TEngineOperations system = SystemEngineOperations();
-  TEngineOperations& engine = form->Engine();
-  engine.ValidateSelectedFunction = system.ValidateSelectedFunction;
-  engine.SubBench1 = system.SubBench1;
-  engine.SubBench2 = system.SubBench2;
-  engine.SubBench3 = system.SubBench3;
+  form->Engine() = SystemEngineOperations();
   form->ValidateAllButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), (std::vector<std::string>{Validated(0, false), Validated(1, false)}));
   // A fault inside the sub-benchmarks abandons what they allocated, which a leak checker reports;
   // the stand-in tests cover the fault there.
   form->BenchmarkButtonClick();
+  RunToEnd();
   EXPECT_EQ(Lines(), std::vector<std::string>{Failed(1)});
   EXPECT_TRUE(view.ErrorBoxes.empty());
 }

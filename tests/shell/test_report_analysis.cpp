@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/ReportAnalysis.h"
+#include "app/ReportAnalysis.h"
 #include "candidates/SysUtils.h"
 #include "tests/shell/FakeMainFormView.h"
 

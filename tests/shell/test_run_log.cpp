@@ -1,6 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,9 +109,16 @@ TEST_F(RunLogTest, FirstAppendWritesOneBlockWithCrLfLineEnds) {
   EXPECT_EQ(directory_.Entries(), std::vector<std::string>{kLog});
 }
 
+ino_t FileInode(const std::string& fileName) {
+  struct stat status {};
+  EXPECT_EQ(stat(fileName.c_str(), &status), 0) << fileName;
+  return status.st_ino;
+}
+
 TEST_F(RunLogTest, SecondAppendKeepsTheFirstBlock) {
   AppendRunLog(runLogLines_, kLog, ValidationLogHeader, kReport);
   const std::string first = FileContent(kLog);
+  const ino_t firstFile = FileInode(kLog);
   const std::vector<std::string> secondReport = {"StrToInt32_NEB_PAS_4_a\t8\tPassed"};
   AppendRunLog(runLogLines_, kLog, ValidationLogHeader, secondReport);
   const std::string both = FileContent(kLog);
@@ -110,6 +126,8 @@ TEST_F(RunLogTest, SecondAppendKeepsTheFirstBlock) {
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(ExpectBlock(lines, ExpectBlock(lines, 0, kReport), secondReport), lines.size());
+  // In a writable directory the log is replaced whole, never rewritten where it is.
+  EXPECT_NE(FileInode(kLog), firstFile);
 }
 
 TEST_F(RunLogTest, ExistingLinesOfAnyBreakKeepTheirTextAndEndInCrLf) {
@@ -160,28 +178,156 @@ TEST_F(RunLogTest, ALogThatCannotBeWrittenIsLeftAsItWas) {
             "Cannot create file \"missing/log.txt\". No such file or directory");
 }
 
-TEST_F(RunLogTest, ReadOnlyDirectory) {
-  if (RunningAsSuperuser()) GTEST_SKIP() << "the superuser may write into any directory";
+// A folder the user may not write to does not make a writable log read-only: it is rewritten in
+// place. New files and read-only files stay refused.
+TEST_F(RunLogTest, AnUnwritableDirectoryKeepsAWritableLogWritable) {
   WriteFile(kLog, "old\r\n");
-  chmod(directory_.Path().c_str(), 0555);
-  EXPECT_EQ(AppendError(runLogLines_, kLog),
-            std::string("Cannot create file \"") + kLog + "\". Permission denied");
-  chmod(directory_.Path().c_str(), 0755);
-  EXPECT_EQ(FileContent(kLog), "old\r\n");
+  WriteFile("readonly.txt", "kept\r\n");
+  chmod("readonly.txt", 0444);
+  const ino_t log = FileInode(kLog);
+  const TUnwritableDirectoryScope unwritable(directory_.Path());
+  if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
+  AppendRunLog(runLogLines_, kLog, ValidationLogHeader, kReport);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "old");
+  ExpectBlock(lines, 1, kReport);
+  EXPECT_EQ(FileInode(kLog), log);
+
+  EXPECT_EQ(AppendError(runLogLines_, "new.txt"),
+            std::string("Cannot create file \"new.txt\". ") + unwritable.Reason());
+  EXPECT_EQ(AppendError(runLogLines_, "readonly.txt"),
+            "Cannot create file \"readonly.txt\". Permission denied");
+  EXPECT_EQ(FileContent("readonly.txt"), "kept\r\n");
+  EXPECT_EQ(directory_.Entries(), (std::vector<std::string>{kLog, "readonly.txt"}));
 }
 
-TEST_F(RunLogTest, UnreadableLog) {
-  if (RunningAsSuperuser()) GTEST_SKIP() << "the superuser may read any file";
+// A socket cannot be opened, not even by the superuser; a FIFO is no log, and reading one must not
+// wait for a writer.
+TEST_F(RunLogTest, ALogThatCannotBeReadIsLeftAsItWas) {
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket.txt");
+  ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(AppendError(runLogLines_, "socket.txt"),
+            "Cannot open file \"socket.txt\". No such device or address");
+  close(server);
+
+  ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+  EXPECT_EQ(AppendError(runLogLines_, "fifo.txt"),
+            "Cannot open file \"fifo.txt\". Not a regular file");
+  struct stat status {};
+  ASSERT_EQ(lstat("fifo.txt", &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+  if (RunningAsSuperuser()) return;
   WriteFile(kLog, "old\r\n");
   chmod(kLog, 0200);
   EXPECT_EQ(AppendError(runLogLines_, kLog),
             std::string("Cannot open file \"") + kLog + "\". Permission denied");
+  chmod(kLog, 0600);
+  EXPECT_EQ(FileContent(kLog), "old\r\n");
+}
+
+// Runs ReplaceFileContent in a child process that dies by SIGKILL between the creation of its
+// temporary file and the rename: its file size limit stops it midway through the temporary file,
+// and it kills itself there. Returns the child's process id.
+pid_t KilledReplacement(const std::string& fileName, const std::string& content) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ReplaceFileContent(fileName, content, 0644);
+    _exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  return child;
+}
+
+TEST_F(RunLogTest, AKilledWriteLeavesTheOldContentAndNothingThatOutlivesTheNextWrite) {
+  WriteFile(kLog, "old\r\n");
+  const std::string content(1 << 20, 'x');
+  const pid_t killed = KilledReplacement(kLog, content);
+  EXPECT_EQ(FileContent(kLog), "old\r\n");
+  KilledReplacement("new.txt", content);
+  EXPECT_FALSE(FileExists("new.txt"));
+
+  // What a kill between naming the temporary file and the rename leaves, beside the temporary file
+  // of a writer still at work and files that are none of the log's.
+  const std::string temporaryOf = std::string(kLog) + ".";
+  WriteFile(temporaryOf + std::to_string(killed) + ".3.tmp", "partial");
+  const std::string working = temporaryOf + std::to_string(getppid()) + ".3.tmp";
+  WriteFile(working, "in progress");
+  const std::vector<std::string> others = {"other.txt." + std::to_string(killed) + ".0.tmp",
+                                           temporaryOf + "notes.tmp"};
+  for (const std::string& other : others) WriteFile(other, "");
+
+  ASSERT_EQ(ReplaceFileContent(kLog, "new\r\n", 0644), 0);
+  EXPECT_EQ(FileContent(kLog), "new\r\n");
+  ASSERT_EQ(ReplaceFileContent("new.txt", "new\r\n", 0644), 0);
+  std::vector<std::string> expected = {kLog, "new.txt", working, others[0], others[1]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(directory_.Entries(), expected);
 }
 
 TEST_F(RunLogTest, SavedReportIsPlainLinesReplacingTheFile) {
   WriteFile("results.txt", "something longer that was there before\r\n");
   SaveReportLines("results.txt", kReport);
   EXPECT_EQ(FileContent("results.txt"), JoinLinesCrLf(kReport));
+}
+
+// Only a regular file is replaced; a device or a FIFO that a name leads to stays what it is.
+TEST_F(RunLogTest, AFileThatIsNotRegularIsNotReplaced) {
+  ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+  ASSERT_EQ(symlink("fifo.txt", "link.txt"), 0);
+  for (const char* name : {"fifo.txt", "link.txt"}) {
+    try {
+      SaveReportLines(name, kReport);
+      ADD_FAILURE() << name << ": no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(),
+                std::string("Cannot create file \"") + name + "\". Not a regular file");
+    }
+  }
+  struct stat status {};
+  ASSERT_EQ(lstat("fifo.txt", &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(directory_.Entries(), (std::vector<std::string>{"fifo.txt", "link.txt"}));
+}
+
+// The kernel marks a file whose name was removed or replaced with " (deleted)"; a file that is
+// really named so keeps the name.
+TEST(ExecutableName, IsTheFilesNameWithoutTheDeletedMark) {
+  EXPECT_EQ(ExecutableFileName(), "test_shell");
+  const TTemporaryDirectory directory;
+  struct {
+    const char* Name;
+    const char* Change;
+  } const cases[] = {{"StrToInt32", "replaced"},
+                     {"StrToInt32", "removed"},
+                     {"Report (deleted)", "kept"},
+                     {"Report (deleted)", "removed"}};
+  for (const auto& c : cases) {
+    WriteFile(c.Name, "");
+    const int fd = open(c.Name, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (std::string(c.Change) == "replaced") {
+      WriteFile("rebuilt", "");
+      ASSERT_EQ(rename("rebuilt", c.Name), 0);
+    } else if (std::string(c.Change) == "removed") {
+      ASSERT_EQ(unlink(c.Name), 0);
+    }
+    EXPECT_EQ(LinkedFileName("/proc/self/fd/" + std::to_string(fd)), c.Name)
+        << c.Name << " " << c.Change;
+    close(fd);
+    unlink(c.Name);
+  }
+  EXPECT_EQ(LinkedFileName(directory.File("no such link")), "");
 }
 
 }  // namespace

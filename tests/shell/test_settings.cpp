@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -131,19 +132,95 @@ TEST_F(SettingsTest, HandEditedFileIsReadLikeAProfileAndKeptOnWrite) {
   EXPECT_TRUE(view.FasterValidation);
   EXPECT_FALSE(view.ShowErrorDialog);
   form.FormClose();
+  // Every line keeps its own break, the last one none; the added line takes the file's first.
   EXPECT_EQ(FileContent(fileName),
             "; kept comment\r\n"
             "[Other]\r\n"
             "SelectedFunction=3\r\n"
             "\r\n"
-            "[ settings ]\r\n"
-            "SelectedFunction=2\r\n"
-            "FasterValidation=1\r\n"
-            "Unknown=kept\r\n"
+            "[ settings ]\n"
+            "SelectedFunction=2\n"
+            "FasterValidation=1\n"
+            "Unknown=kept\n"
             "ShowErrorDialog=0\r\n"
-            "\r\n"
+            "\n"
             "[Later]\r\n"
-            "x = y\r\n");
+            "x = y");
+}
+
+TEST_F(SettingsTest, QuotedValuesByteOrderMarkAndTheFilesOwnLineBreaks) {
+  struct Case {
+    const char* Name;
+    std::string Content;
+    int Selected;
+    bool Faster;
+    std::string Written;
+  };
+  const Case cases[] = {
+      {"quoted values",
+       "[Settings]\nSelectedFunction=\"3\"\nFasterValidation='1'\nShowErrorDialog=\"0\n", 3, true,
+       "[Settings]\nSelectedFunction=3\nFasterValidation=1\nShowErrorDialog=0\n"},
+      {"byte-order mark", "\xEF\xBB\xBF[Settings]\r\nSelectedFunction=2\r\n", 2, false,
+       "\xEF\xBB\xBF[Settings]\r\nSelectedFunction=2\r\nFasterValidation=0\r\n"
+       "ShowErrorDialog=0\r\n"},
+      {"LF only", "[Other]\nx=1\n", 0, false,
+       "[Other]\nx=1\n\n[Settings]\nSelectedFunction=0\nFasterValidation=0\nShowErrorDialog=0\n"},
+      {"CR only", "[Settings]\rSelectedFunction=1", 1, false,
+       "[Settings]\rSelectedFunction=1\rFasterValidation=0\rShowErrorDialog=0\r"},
+  };
+  Start(std::nullopt);
+  for (const Case& c : cases) {
+    WriteFile(fileName, c.Content);
+    EXPECT_EQ(ReadSettings(form), "") << c.Name;
+    EXPECT_EQ(form.FunctionSelection().ItemIndex(), c.Selected) << c.Name;
+    EXPECT_EQ(view.FasterValidation, c.Faster) << c.Name;
+    // An unmatched quote is part of the value, which then does not convert.
+    EXPECT_FALSE(view.ShowErrorDialog) << c.Name;
+    WriteSettings(form);
+    EXPECT_EQ(FileContent(fileName), c.Written) << c.Name;
+  }
+}
+
+// A settings file that is a device, a FIFO, a directory or absurdly large is not read: the
+// defaults apply, the reader says why, and writing leaves the file alone.
+TEST_F(SettingsTest, AFileThatCannotBeUsedGivesTheDefaultsAndSaysWhy) {
+  ASSERT_EQ(mkfifo(directory.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(directory.File("directory").c_str(), 0700), 0);
+  const std::string large = directory.File("large");
+  WriteFile(large, "[Settings]\r\nSelectedFunction=3\r\n");
+  ASSERT_EQ(truncate(large.c_str(), 300 << 20), 0);
+  Start(std::nullopt);
+  struct Case {
+    std::string FileName;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "Not a regular file"},
+      {directory.File("fifo"), "Not a regular file"},
+      {directory.File("directory"), "Is a directory"},
+      {large, "File too large (the limit is 1 MiB)"},
+  };
+  for (const Case& c : cases) {
+    const std::string link = directory.File("Linked.Ini");
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(c.FileName.c_str(), link.c_str()), 0);
+    form.SetSettingsFileName(link);
+    view.FasterValidation = true;
+    form.FunctionSelection().SetItemIndex(4);
+    EXPECT_EQ(ReadSettings(form),
+              "Unable to read " + link + ": " + c.Reason + ". The default settings are used.");
+    EXPECT_EQ(form.FunctionSelection().ItemIndex(), 0) << c.FileName;
+    EXPECT_FALSE(view.FasterValidation) << c.FileName;
+    EXPECT_EQ(ReadProfileString(link, "Settings", "SelectedFunction", "none"), "none");
+    if (c.FileName == "/dev/zero") continue;
+    form.SetSettingsFileName(c.FileName);
+    EXPECT_EQ(CloseError(), "Unable to write to " + c.FileName + ": " + c.Reason);
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(large.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 300 << 20);
+  ASSERT_EQ(stat(directory.File("fifo").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(SettingsTest, ClosingCreatesTheFileAndItsDirectoryForTheUserOnly) {
@@ -170,20 +247,34 @@ TEST_F(SettingsTest, AMissingSectionIsAddedAfterTheOthers) {
 TEST_F(SettingsTest, ReadOnlyFileCannotBeWritten) {
   Start("[Settings]\r\nSelectedFunction=1\r\n");
   chmod(fileName.c_str(), 0444);
-  EXPECT_EQ(CloseError(), "Unable to write to " + fileName);
+  EXPECT_EQ(CloseError(), "Unable to write to " + fileName + ": Permission denied");
   EXPECT_EQ(FileContent(fileName), "[Settings]\r\nSelectedFunction=1\r\n");
   EXPECT_EQ(directory.Entries(), std::vector<std::string>{"Norvik.Ini"});
 }
 
-TEST_F(SettingsTest, UnwritableDirectory) {
+TEST_F(SettingsTest, AFolderThatIsAFileCannotHoldTheSettings) {
   Start(std::nullopt);
   WriteFile(directory.File("plain"), "");
   form.SetSettingsFileName(directory.File("plain/Norvik.Ini"));
-  EXPECT_EQ(CloseError(), "Unable to write to " + directory.File("plain/Norvik.Ini"));
-  if (RunningAsSuperuser()) return;
-  form.SetSettingsFileName(fileName);
-  chmod(directory.Path().c_str(), 0555);
-  EXPECT_EQ(CloseError(), "Unable to write to " + fileName);
+  EXPECT_EQ(CloseError(),
+            "Unable to write to " + directory.File("plain/Norvik.Ini") + ": Not a directory");
+}
+
+// A folder the user may not write to keeps a writable settings file writable, rewritten in place,
+// so that the window can be closed; a missing file cannot be created there.
+TEST_F(SettingsTest, AnUnwritableFolderKeepsAWritableFileWritable) {
+  Start("[Settings]\nSelectedFunction=1\n");
+  form.FunctionSelection().SetItemIndex(3);
+  const TUnwritableDirectoryScope unwritable(directory.Path());
+  if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
+  EXPECT_EQ(CloseError(), "no error");
+  EXPECT_EQ(FileContent(fileName),
+            "[Settings]\nSelectedFunction=3\nFasterValidation=0\nShowErrorDialog=0\n");
+  EXPECT_EQ(directory.Entries(), std::vector<std::string>{"Norvik.Ini"});
+
+  const std::string missing = directory.File("Missing.Ini");
+  form.SetSettingsFileName(missing);
+  EXPECT_EQ(CloseError(), "Unable to write to " + missing + ": " + unwritable.Reason());
 }
 
 // Sets an environment variable for its lifetime.

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "candidates/SysUtils.h"
@@ -37,6 +39,16 @@ TEST(ThreadPriority, LowestIsTheHighestNiceValueAndIdleTheIdlePolicy) {
   EXPECT_EQ(sched_getscheduler(0), mainPolicy);
 }
 
+// Whether the process may raise priorities (CAP_SYS_NICE), which a superuser in a container may
+// lack and an ordinary user may have been given.
+bool MayRaisePriority() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 23) & 1;
+  }
+  return false;
+}
+
 // A Validate after a Validate All must still run: where the system refuses to let the thread
 // leave the idle policy, it stays there, below the lowest normal priority.
 TEST(ThreadPriority, LowestAfterIdleSucceedsWithOrWithoutTheRightToRaise) {
@@ -44,7 +56,7 @@ TEST(ThreadPriority, LowestAfterIdleSucceedsWithOrWithoutTheRightToRaise) {
     ASSERT_TRUE(SetCurrentThreadPriority(TThreadPriority::Idle));
     ASSERT_TRUE(SetCurrentThreadPriority(TThreadPriority::Lowest));
     if (sched_getscheduler(0) == SCHED_IDLE) {
-      EXPECT_NE(geteuid(), 0u);
+      EXPECT_FALSE(MayRaisePriority());
       return;
     }
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);

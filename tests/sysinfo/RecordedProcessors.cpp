@@ -44,16 +44,26 @@ TCpuidResult TReplayedMachine::Cpuid(uint32_t leaf, uint32_t subleaf) const {
   return result;
 }
 
-std::vector<uint32_t> TReplayedMachine::RunOnEach(uint32_t count,
-                                                  const TProcessorProbe& probe) const {
-  std::vector<uint32_t> slots;
+std::vector<std::optional<uint32_t>> TReplayedMachine::RunOnEach(
+    uint32_t count, const TProcessorProbe& probe) const {
+  std::vector<std::optional<uint32_t>> slots;
   for (currentProcessor_ = 0;
        currentProcessor_ < std::min<std::size_t>(count, processor_.ApicIds.size());
        ++currentProcessor_) {
-    slots.push_back(probe());
+    if (refused_.count(static_cast<uint32_t>(currentProcessor_)) != 0) {
+      slots.emplace_back();
+    } else {
+      slots.push_back(probe());
+    }
   }
   currentProcessor_ = 0;
   return slots;
+}
+
+std::optional<uint32_t> TReplayedMachine::RecordedInitialApicId(uint32_t index) const {
+  if (const auto refused = refused_.find(index); refused != refused_.end()) return refused->second;
+  if (index >= processor_.ApicIds.size()) return std::nullopt;
+  return processor_.ApicIds[index];
 }
 
 int64_t TFakeClock::Counter() const {
@@ -130,6 +140,33 @@ std::vector<TRecordedLeaf> EpycGuestLeaves(uint32_t leaf1Ebx, uint32_t leaf80000
           {0x80000008, 0, {0x00303030, 0x131AD205, leaf80000008Ecx, 0x00000000}},
       },
       BrandLeaves("AMD EPYC"));
+}
+
+// Leaf 2 of Skylake and its successors: TLB descriptors, 0xF0 (prefetching) and 0xFF (the caches
+// are described by leaf 4 only), none of them a cache size.
+constexpr TCpuidResult SkylakeLeaf2 = {0x76036301, 0x00F0B5FF, 0x00000000, 0x00C30000};
+
+// A desktop processor of the Skylake generation with 4 to 8 cores and two threads each: leaf 1
+// reports 16 addressable logical processors, leaf 4 32 KB level-1 caches of 8 ways, a 256 KB level
+// 2 of 4 ways and a level 3 of 16 ways over `l3Sets` sets shared by up to 16 threads.
+std::vector<TRecordedLeaf> SkylakeClientLeaves(uint32_t signature, uint32_t l3Sets,
+                                               const std::string& brand) {
+  return Join(
+      {
+          VendorLeaf(0x16, "GenuineIntel"),
+          {1, 0, {signature, 0x00100800, 0x7FFAFBBF, 0xBFEBFBFF}},
+          {2, 0, SkylakeLeaf2},
+          {4, 0, {0x1C004121, 0x01C0003F, 0x0000003F, 0x00000000}},
+          {4, 1, {0x1C004122, 0x01C0003F, 0x0000003F, 0x00000000}},
+          {4, 2, {0x1C004143, 0x00C0003F, 0x000003FF, 0x00000000}},
+          {4, 3, {0x1C03C163, 0x03C0003F, l3Sets - 1, 0x00000006}},
+          {0x80000000, 0, {0x80000008, 0, 0, 0}},
+          {0x80000001, 0, {0x00000000, 0x00000000, 0x00000121, 0x2C100800}},
+          {0x80000005, 0, {0, 0, 0, 0}},
+          {0x80000006, 0, {0x00000000, 0x00000000, 0x01006040, 0x00000000}},
+          {0x80000008, 0, {0x00003027, 0x00000000, 0x00000000, 0x00000000}},
+      },
+      BrandLeaves(brand));
 }
 
 std::vector<TRecordedLeaf> NorthwoodLeaves(uint32_t signature, uint32_t leaf1Ebx,
@@ -219,6 +256,44 @@ const TRecordedProcessor IntelPentiumDPresler = {
 };
 
 // The first Duron stepping, which reports a level-2 cache of 1 KB.
+// Family 6, extended model 5, model E: 0x5E.
+const TRecordedProcessor IntelCoreI7Skylake = {
+    "IntelCoreI7Skylake",
+    SkylakeClientLeaves(0x000506E3, 8192, "Intel(R) Core(TM) i7-6700K CPU @ 4.00GHz"),
+    ApicIdsUpTo(8),
+};
+
+// Family 6, extended model 9, model E: 0x9E.
+const TRecordedProcessor IntelCoreI7CoffeeLake = {
+    "IntelCoreI7CoffeeLake",
+    SkylakeClientLeaves(0x000906EA, 12288, "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz"),
+    ApicIdsUpTo(12),
+};
+
+// Family 6, extended model 6, model A: 0x6A, as a KVM guest with 2 cores of 2 threads sees it. The
+// hypervisor passes leaf 4 through (a 1280 KB level 2 of 20 ways) but answers leaf 0x80000006 with
+// 256 KB; leaf 2 defers to leaf 4, so identification takes the 256 KB.
+const TRecordedProcessor IntelXeonIceLakeGuest = {
+    "IntelXeonIceLakeGuest",
+    Join(
+        {
+            VendorLeaf(0x1B, "GenuineIntel"),
+            {1, 0, {0x000606A6, 0x00040800, 0xFFFA3203, 0x1F8BFBFF}},
+            {2, 0, {0x00FEFF01, 0x000000F0, 0x00000000, 0x00000000}},
+            {4, 0, {0x04004121, 0x02C0003F, 0x0000003F, 0x00000000}},
+            {4, 1, {0x04004122, 0x01C0003F, 0x0000003F, 0x00000000}},
+            {4, 2, {0x04004143, 0x04C0003F, 0x000003FF, 0x00000000}},
+            {4, 3, {0x0400C163, 0x02C0003F, 0x00011FFF, 0x00000004}},
+            {0x80000000, 0, {0x80000008, 0, 0, 0}},
+            {0x80000001, 0, {0x00000000, 0x00000000, 0x00000121, 0x2C100800}},
+            {0x80000005, 0, {0, 0, 0, 0}},
+            {0x80000006, 0, {0x00000000, 0x00000000, 0x01006040, 0x00000000}},
+            {0x80000008, 0, {0x0000302E, 0x00000000, 0x00000000, 0x00000000}},
+        },
+        BrandLeaves("Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz")),
+    {0, 1, 2, 3},
+};
+
 const TRecordedProcessor AmdDuronSpitfire = {
     "AmdDuronSpitfire",
     Join(

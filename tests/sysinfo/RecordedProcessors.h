@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class TReplayedMachine : public TCpuidSource, public TProcessorSet {
 
   // Queries of this leaf raise an exception.
   void FailAtLeaf(uint32_t leaf) { failingLeaf_ = leaf; }
+  // No probe may run on processor `index`; `recordedApicId` is what the system recorded of it.
+  void RefuseThreadsOn(uint32_t index, std::optional<uint32_t> recordedApicId) {
+    refused_[index] = recordedApicId;
+  }
 
   bool CpuidSupported() const override { return processor_.HasCpuid; }
   bool FpuPresent() const override { return processor_.HasFpu; }
@@ -47,11 +52,14 @@ class TReplayedMachine : public TCpuidSource, public TProcessorSet {
   bool SseWorks() const override { return processor_.SseWorks; }
 
   uint32_t Count() const override { return static_cast<uint32_t>(processor_.ApicIds.size()); }
-  std::vector<uint32_t> RunOnEach(uint32_t count, const TProcessorProbe& probe) const override;
+  std::vector<std::optional<uint32_t>> RunOnEach(uint32_t count,
+                                                 const TProcessorProbe& probe) const override;
+  std::optional<uint32_t> RecordedInitialApicId(uint32_t index) const override;
 
  private:
   TRecordedProcessor processor_;
   std::optional<uint32_t> failingLeaf_;
+  std::map<uint32_t, std::optional<uint32_t>> refused_;
   mutable std::size_t currentProcessor_ = 0;
   mutable std::vector<std::pair<uint64_t, std::size_t>> answered_;
 };
@@ -88,6 +96,9 @@ extern const TRecordedProcessor IntelCore2DuoE6600SseFaults;
 extern const TRecordedProcessor IntelPentium4Northwood;
 extern const TRecordedProcessor IntelXeonTwoPackagesNoHyperThreading;
 extern const TRecordedProcessor IntelPentiumDPresler;
+extern const TRecordedProcessor IntelCoreI7Skylake;
+extern const TRecordedProcessor IntelCoreI7CoffeeLake;
+extern const TRecordedProcessor IntelXeonIceLakeGuest;
 extern const TRecordedProcessor AmdDuronSpitfire;
 extern const TRecordedProcessor AmdAthlon64X2;
 extern const TRecordedProcessor AmdAthlon64X2WithoutSse3;

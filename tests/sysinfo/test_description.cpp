@@ -1,7 +1,10 @@
 // Description texts of recorded processors, the counting, the clock rate and the fixed texts.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "candidates/SysUtils.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -41,6 +44,17 @@ const TDescriptionCase DescriptionCases[] = {
      "Intel(R) Pentium(R) D CPU 3.20GHz (GenuineIntel, type 0, family 00F, model 06, stepping 4), "
      "3200.0 MHz, "
      "2 logical CPUs, 1 physical CPUs"},
+    // The extended model is part of the model for family 6; leaf 4 is asked for an out-of-range
+    // sub-leaf, so the threads count as those of one core.
+    {&recorded::IntelCoreI7Skylake, 4000,
+     "Intel(R) Core(TM) i7-6700K CPU @ 4.00GHz (GenuineIntel, type 0, family 6, model 5E, "
+     "stepping 3), 4000.0 MHz, 8 logical CPUs, 1 physical CPUs"},
+    {&recorded::IntelCoreI7CoffeeLake, 3700,
+     "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz (GenuineIntel, type 0, family 6, model 9E, "
+     "stepping A), 3700.0 MHz, 12 logical CPUs, 1 physical CPUs"},
+    {&recorded::IntelXeonIceLakeGuest, 2900,
+     "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz (GenuineIntel, type 0, family 6, model 6A, "
+     "stepping 6), 2900.0 MHz, 4 logical CPUs, 1 physical CPUs"},
     {&recorded::AmdDuronSpitfire, 600,
      "AMD Duron(tm) Processor (AuthenticAMD, type 0, family 6, model 3, stepping 0), 600.0 MHz"},
     {&recorded::AmdAthlon64X2, 2200,
@@ -113,6 +127,30 @@ TEST(ProcessorCounts, HyperThreadingNeedsAnOddApicIdentifier) {
   EXPECT_EQ(CountOtherProcessors(evenIds, evenIds).ThreadsPerCore, 1u);
 }
 
+// Where no thread may run on a processor, the system's record of its identifier stands in; without
+// a record the processor is left out.
+TEST(ProcessorCounts, AProcessorRefusingTheProbeAnswersFromTheSystemsRecord) {
+  struct {
+    const char* Name;
+    std::vector<uint32_t> ApicIds;
+    uint32_t Refused;
+    std::optional<uint32_t> Recorded;
+    bool HyperThreading;
+  } const cases[] = {
+      {"odd record", {0, 1}, 1, 1, true},
+      {"even record", {0, 1}, 1, 2, false},
+      {"no record", {0, 1}, 1, std::nullopt, false},
+      {"others probed", {1, 0}, 1, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    TRecordedProcessor processor = recorded::IntelPentium4Northwood;
+    processor.ApicIds = c.ApicIds;
+    TReplayedMachine machine(processor);
+    machine.RefuseThreadsOn(c.Refused, c.Recorded);
+    EXPECT_EQ(ConfirmHyperThreading({2, 2, 1}, machine, machine), c.HyperThreading) << c.Name;
+  }
+}
+
 TEST(ProcessorCounts, LogicalCountZeroMeansOneThread) {
   TRecordedProcessor processor = recorded::IntelPentium4Northwood;
   processor.Leaves[1].Registers.EBX = 0x00000809;
@@ -160,6 +198,36 @@ TEST(ProcessorCounts, AmdThreadsPerCoreAreConfirmed) {
   processor.ApicIds = {0, 2, 4, 6};
   const TReplayedMachine unconfirmed(processor);
   EXPECT_EQ(CountAmdProcessors(unconfirmed, unconfirmed).ThreadsPerCore, 1u);
+}
+
+TEST(OnlineProcessors, KernelListFormat) {
+  struct {
+    const char* List;
+    std::vector<int> Numbers;
+  } const cases[] = {
+      {"0\n", {0}},
+      {"0-3\n", {0, 1, 2, 3}},
+      {"0,2-3,7\n", {0, 2, 3, 7}},
+      {"1-2,14", {1, 2, 14}},
+      {"", {}},
+      {"\n", {}},
+      {"3-1", {}},
+      {"0,,2", {}},
+      {"2,1", {}},
+      {"0-", {}},
+      {"-1", {}},
+      {"0-3x", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProcessorListNumbers(c.List), c.Numbers) << c.List;
+}
+
+TEST(OnlineProcessors, InitialApicIdsByProcessor) {
+  const std::string cpuinfo =
+      "processor\t: 0\nvendor_id\t: GenuineIntel\napicid\t\t: 16\ninitial apicid\t: 0\n\n"
+      "processor\t: 2\ninitial apicid\t: 5\n\n"
+      "processor\t: 3\n\n";
+  EXPECT_EQ(InitialApicIdsOfCpuinfo(cpuinfo), (std::map<int, uint32_t>{{0, 0}, {2, 5}}));
+  EXPECT_TRUE(InitialApicIdsOfCpuinfo("processor : 0\nflags : fpu\n").empty());
 }
 
 TEST(ProcessorName, FallsBackToTheTableOnlyForKnownVendorsAndModels) {

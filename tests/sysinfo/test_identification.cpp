@@ -126,6 +126,48 @@ const TIdentificationCase IdentificationCases[] = {
      ptPresler,
      "Presler",
      "Intel MMX SSE SSE2 SSE3"},
+    {&recorded::IntelCoreI7Skylake,
+     vdIntel,
+     6,
+     0x5E,
+     0xE,
+     {pfFPU, pfTSC, pfCX8, pfSEP, pfCMOV, pfMMX, pfFXSR, pfSSE, pfSSE2, pfSSE3, pfMONITOR, pfCX16,
+      pfLongMode},
+     0,
+     0,
+     256,
+     0,
+     ptBlendedSSE2,
+     "Blended_SSE2_Intel_F6_M94",
+     "Intel MMX SSE SSE2 SSE3"},
+    {&recorded::IntelCoreI7CoffeeLake,
+     vdIntel,
+     6,
+     0x9E,
+     0xE,
+     {pfFPU, pfTSC, pfCX8, pfSEP, pfCMOV, pfMMX, pfFXSR, pfSSE, pfSSE2, pfSSE3, pfMONITOR, pfCX16,
+      pfLongMode},
+     0,
+     0,
+     256,
+     0,
+     ptBlendedSSE2,
+     "Blended_SSE2_Intel_F6_M158",
+     "Intel MMX SSE SSE2 SSE3"},
+    // Leaf 0x80000006 gives the level 2, not leaf 4's 1280 KB.
+    {&recorded::IntelXeonIceLakeGuest,
+     vdIntel,
+     6,
+     0x6A,
+     0xA,
+     {pfFPU, pfTSC, pfCX8, pfSEP, pfCMOV, pfMMX, pfFXSR, pfSSE, pfSSE2, pfSSE3, pfCX16, pfLongMode},
+     0,
+     0,
+     256,
+     0,
+     ptBlendedSSE2,
+     "Blended_SSE2_Intel_F6_M106",
+     "Intel MMX SSE SSE2 SSE3"},
     {&recorded::AmdDuronSpitfire,
      vdAMD,
      6,
@@ -268,6 +310,43 @@ TEST(Identification, SignatureIsLeaf1Eax) {
   EXPECT_EQ(ProcessorInfo.ProcessorSignature, 0x00000F29u);
   Identify(TReplayedMachine(recorded::Intel486WithoutCpuid));
   EXPECT_EQ(ProcessorInfo.ProcessorSignature, 0u);
+}
+
+// The extended model counts for the base families 6 and 15 only; without one, family 6 keeps the
+// models that name Dothan and Yonah.
+TEST(Identification, ExtendedModelCountsForBaseFamilies6And15) {
+  struct {
+    const char* Vendor;
+    uint32_t Signature;
+    uint8_t DisplayFamily;
+    uint8_t DisplayModel;
+    uint8_t BaseModel;
+    const char* Target;
+  } const cases[] = {
+      {"GenuineIntel", 0x000006D8, 6, 0x0D, 0xD, "Dothan"},
+      {"GenuineIntel", 0x000006EC, 6, 0x0E, 0xE, "Yonah"},
+      {"GenuineIntel", 0x000006F6, 6, 0x0F, 0xF, "Blended_SSE2_Intel_F6_M15"},
+      {"GenuineIntel", 0x000306D4, 6, 0x3D, 0xD, "Blended_SSE2_Intel_F6_M61"},
+      {"GenuineIntel", 0x000506E3, 6, 0x5E, 0xE, "Blended_SSE2_Intel_F6_M94"},
+      {"GenuineIntel", 0x000906EA, 6, 0x9E, 0xE, "Blended_SSE2_Intel_F6_M158"},
+      {"GenuineIntel", 0x000606A6, 6, 0x6A, 0xA, "Blended_SSE2_Intel_F6_M106"},
+      {"GenuineIntel", 0x00000F29, 15, 0x02, 0x2, "Northwood"},
+      {"GenuineIntel", 0x00010F29, 15, 0x12, 0x2, "Blended_SSE2_Intel_F15_M18"},
+      {"AuthenticAMD", 0x00A00F11, 25, 0x01, 0x1, "Blended_SSE2_AMD_F25_M1"},
+      {"AuthenticAMD", 0x00020FB1, 15, 0x2B, 0xB, "AMD_64X2"},
+      // Extended model bits beside other base families, as a hypervisor may set them.
+      {"GenuineIntel", 0x00050552, 5, 0x05, 0x5, "Blended_SSE2_Intel_F5_M5"},
+      {"CentaurHauls", 0x000107A2, 7, 0x0A, 0xA, "Blended_SSE2_Centaur (VIA)_F7_M10"},
+  };
+  for (const auto& c : cases) {
+    // SSE2 and SSE3, so that only the signature decides between the targets.
+    Identify(TReplayedMachine(
+        {"signature", {VendorLeaf(1, c.Vendor), {1, 0, {c.Signature, 0, 1, 1u << 26}}}}));
+    EXPECT_EQ(ProcessorInfo.DisplayFamily, c.DisplayFamily) << std::hex << c.Signature;
+    EXPECT_EQ(ProcessorInfo.DisplayModel, c.DisplayModel) << std::hex << c.Signature;
+    EXPECT_EQ(ProcessorInfo.BaseModel, c.BaseModel) << std::hex << c.Signature;
+    EXPECT_EQ(TargetText(), c.Target) << std::hex << c.Signature;
+  }
 }
 
 TEST(Identification, FindsEveryVendorRowEvenWithoutLeaf1) {

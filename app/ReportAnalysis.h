@@ -53,6 +53,9 @@ double TextToFloat(std::string_view text, char decimalSeparator);
 // 100 * |x - y| / ((x + y) / 2); no value when x + y is 0, where the relative spread is undefined.
 std::optional<double> Spread(double x, double y);
 
+// The grade of a spread in percent: green up to 1 %, yellow above it up to 3 %, red above 3 %.
+TEditColour SpreadColour(double spread);
+
 // `value` in fixed-point notation with one decimal, as a precision-9 formatter writes it: rounded
 // to 9 significant digits first, then to one decimal with halves away from zero.
 std::string FormatPercentage(double value, char decimalSeparator);

@@ -1,4 +1,4 @@
-#include "benchmark/ReportAnalysis.h"
+#include "app/ReportAnalysis.h"
 
 #include <algorithm>
 #include <array>
@@ -51,10 +51,7 @@ std::string CheckBase(std::string_view line) {
 }
 
 void SetSpreadColour(TMainFormView& view, double spread) {
-  TEditColour colour = TEditColour::Green;
-  if (spread > 1.0) colour = TEditColour::Yellow;
-  if (spread > 3.0) colour = TEditColour::Red;
-  view.SetEditColour(TFormEdit::MaxSpreadBenchPercentage, colour);
+  view.SetEditColour(TFormEdit::MaxSpreadBenchPercentage, SpreadColour(spread));
 }
 
 // Adds one unit in the last place of a string of decimal digits.
@@ -98,6 +95,12 @@ std::string TenthsOfNineDigits(double magnitude) {
 void TReport::Repaint() {
   Show();
   View.Repaint();
+}
+
+TEditColour SpreadColour(double spread) {
+  if (spread > 3.0) return TEditColour::Red;
+  if (spread > 1.0) return TEditColour::Yellow;
+  return TEditColour::Green;
 }
 
 int CharPos(char c, std::string_view s) {

@@ -1,0 +1,186 @@
+#include "app/ValidationCommands.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/RunLog.h"
+#include "validation/ValidationTests.h"
+
+namespace {
+
+constexpr const char* kActivity = "Validating";
+
+// The entries of one run, with what their lines show.
+struct TValidationRun {
+  std::vector<TFunctionEntry> Entries;
+  std::vector<char> Digits;
+  TValidationSettings Settings;
+
+  void Add(std::string name, TStrToInt32Function func) {
+    Digits.push_back(PlacementDigit(func));
+    Entries.push_back({std::move(name), func});
+  }
+};
+
+TValidationSettings SettingsOf(const TMainFormView& view, TThreadPriority priority) {
+  TValidationSettings settings;
+  settings.FasterValidation = view.FasterValidationChecked();
+  settings.ShowErrorDialog = view.ShowErrorDialogChecked();
+  settings.WorkerPriority = priority;
+  return settings;
+}
+
+// The engine's listener: each verdict becomes its line in the report, failure reports show their
+// box, the progress goes to the command's progress. An error of the window does not go back into
+// the engine's threads; the command raises it when the engine has returned.
+class TReportingListener : public TValidationListener {
+ public:
+  TReportingListener(TMainFormController& form, TCommandRun& run, const TValidationRun& entries)
+      : form_(form), run_(run), entries_(entries) {}
+
+  void ShowFailureReport(const std::string& caption, const std::string& message) override {
+    OnUserInterface([&] { form_.View().ShowMessageBox(caption, message); });
+  }
+
+  void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
+    const double done =
+        static_cast<double>(index + 1) / static_cast<double>(entries_.Entries.size());
+    run_.Progress().Update([done](TCommandProgress& progress) {
+      progress.RunFraction = std::max(progress.RunFraction, done);
+    });
+    OnUserInterface([&] {
+      TReport& report = form_.Report();
+      report.Add(FormatValidationLine(entries_.Entries[index].Name, entries_.Digits[index],
+                                      verdict.Passed));
+      report.Repaint();
+    });
+  }
+
+  void Progress(const TValidationProgress& told) override {
+    if (told.Entry >= entries_.Entries.size()) return;
+    const std::string& name = entries_.Entries[told.Entry].Name;
+    run_.Progress().Update([&](TCommandProgress& progress) {
+      progress.Entry = told.Entry + 1;
+      progress.EntryCount = told.EntryCount;
+      progress.EntryName = name;
+      progress.Step = told.Test > 0 ? "test " + std::to_string(told.Test) : std::string();
+      progress.StepFraction = told.Test > 0 ? told.TestFraction : -1;
+      progress.RunFraction = told.RunFraction;
+      progress.SecondsLeft = told.SecondsLeft;
+    });
+  }
+
+  void RaiseWindowError() const {
+    if (windowError_) std::rethrow_exception(windowError_);
+  }
+
+ private:
+  void OnUserInterface(const std::function<void()>& task) {
+    if (windowError_) return;
+    try {
+      run_.OnUserInterface(task);
+    } catch (...) {
+      windowError_ = std::current_exception();
+    }
+  }
+
+  TMainFormController& form_;
+  TCommandRun& run_;
+  const TValidationRun& entries_;
+  std::exception_ptr windowError_;
+};
+
+void StartProgress(TCommandRun& run, const TValidationRun& entries) {
+  TCommandProgress progress;
+  progress.Activity = kActivity;
+  progress.EntryCount = entries.Entries.size();
+  run.Progress().Reset(progress);
+}
+
+std::vector<TValidationVerdict> Validate(TMainFormController& form, TCommandRun& run,
+                                         const TValidationRun& entries,
+                                         TReportingListener& listener) {
+  std::vector<TValidationVerdict> verdicts =
+      form.Engine().ValidateEntries(entries.Entries, entries.Settings, listener, &run.StopFlag());
+  listener.RaiseWindowError();
+  return verdicts;
+}
+
+TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
+  TValidationRun entries;
+  run.ShowRunningCaption(TFormButton::Validate);
+  run.OnUserInterface([&] {
+    entries.Add(form.FunctionSelection().SelectedText(), StrToInt32Function);
+    entries.Settings = SettingsOf(form.View(), TThreadPriority::Lowest);
+  });
+  StartProgress(run, entries);
+  TReportingListener listener(form, run, entries);
+  bool validated = true;
+  try {
+    validated = !Validate(form, run, entries, listener).empty();
+  } catch (const TUserInterfaceTasks::TClosed&) {
+    throw;
+  } catch (...) {
+    // Any failure of the run is the candidate's verdict, without a message.
+    run.OnUserInterface([&] {
+      form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
+    });
+  }
+  if (!validated) return TCommandEnd::Stopped;
+  run.OnUserInterface([&] {
+    form.CompleteProgress();
+    form.View().SetStatusText("Validate Completed");
+  });
+  run.FinishCaption(TFormButton::Validate);
+  return TCommandEnd::Completed;
+}
+
+TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
+  TMainFormView& view = form.View();
+  TFunctionSelection& selection = form.FunctionSelection();
+  TValidationRun entries;
+  TStrToInt32Function current = nullptr;
+  // Not restored when the priority is refused: the button then keeps "Running".
+  run.OnUserInterface([&] {
+    view.SetButtonCaption(TFormButton::ValidateAll, std::string(RunningCaption));
+    current = StrToInt32Function;
+    // Faster Validation validates only the first placement copy of each candidate.
+    const bool firstCopiesOnly = view.FasterValidationChecked();
+    for (int entry = 0; entry < selection.Count(); ++entry) {
+      const std::string& name = selection.Item(entry);
+      if (firstCopiesOnly && (name.empty() || name.back() != 'a')) continue;
+      entries.Add(name, RegisteredFunctions.at(static_cast<std::size_t>(entry)).Func);
+    }
+    entries.Settings = SettingsOf(view, TThreadPriority::Idle);
+  });
+  StartProgress(run, entries);
+  TReportingListener listener(form, run, entries);
+  const std::vector<TValidationVerdict> verdicts = Validate(form, run, entries, listener);
+  const bool stopped = verdicts.size() < entries.Entries.size();
+
+  run.OnUserInterface([&] {
+    // The engine made each entry current in turn; the selection decides the current one again.
+    StrToInt32Function = current;
+    view.SetButtonCaption(TFormButton::ValidateAll,
+                          std::string(DesignedButtonCaption(TFormButton::ValidateAll)));
+    if (stopped) return;
+    selection.SetItemIndex(selection.Count() - 1);
+    form.CompleteProgress();
+    view.SetStatusText("Validate All Completed");
+  });
+  if (stopped) return TCommandEnd::Stopped;
+  run.OnUserInterface([&] { form.AppendRunLog(form.ValidationLogName(), ValidationLogHeader); });
+  return TCommandEnd::Completed;
+}
+
+}  // namespace
+
+TCommandBody ValidateCommand(TMainFormController& form) {
+  return [&form](TCommandRun& run) { return ValidateOne(form, run); };
+}
+
+TCommandBody ValidateAllCommand(TMainFormController& form) {
+  return [&form](TCommandRun& run) { return ValidateAll(form, run); };
+}

@@ -1,0 +1,403 @@
+/* The checked calls of candidates on x86-64 (System V): one run of calls over this thread's
+   frame (validation/CallFrame.h), the rejection hook that the raise routines jump to, and the
+   recovery point that a violation, a fault or a stall comes back to.
+
+   Across a run rbx, rbp and r12 to r15 hold the frame's random values; the loop keeps nothing of
+   its own in registers, only in its stack frame, which it trusts once the stack pointer is back
+   where it was (checked after every call against the thread's frame). The registers, the
+   direction flag, the x87 control word and MXCSR are checked as the frame's Checks says: after
+   every call, or at the end of the run and at each rejection, so that the loop costs little more
+   than a bare one. */
+
+#include "candidates/AsmSupport.h"
+#include "validation/CallFrame.h"
+
+  .section .note.GNU-stack,"",@progbits
+  .text
+
+/* The frame lives in the executable's static TLS block (local-exec model). */
+#define FIELD(name) %fs:S32CallFrame@tpoff + S32_FRAME_##name
+#define RANDOM_VALUE(offset) %fs:S32CallFrame@tpoff + S32_FRAME_RANDOM + offset
+
+/* The loop's own stack frame, at the loop's stack pointer, with copies from the thread's frame. */
+#define LOOP_CURSOR S32_LOOP_CURSOR
+#define LOOP_CURSOR_END (S32_LOOP_CURSOR + 8)
+#define LOOP_TEXT_BIAS (S32_LOOP_CURSOR + 16)
+#define LOOP_CANDIDATE (S32_LOOP_CURSOR + 24)
+#define LOOP_FRAME_SIZE (S32_LOOP_CURSOR + 40)  /* keeps rsp 16-byte aligned at the calls */
+
+.macro load_registers
+  movq RANDOM_VALUE(0), %rbx
+  movq RANDOM_VALUE(8), %rbp
+  movq RANDOM_VALUE(16), %r12
+  movq RANDOM_VALUE(24), %r13
+  movq RANDOM_VALUE(32), %r14
+  movq RANDOM_VALUE(40), %r15
+.endm
+
+/* Goes to `fail` with r9d naming the first register that differs from its value. */
+.macro check_registers fail
+  movl $1, %r9d
+  cmpq RANDOM_VALUE(0), %rbx
+  jne \fail
+  movl $2, %r9d
+  cmpq RANDOM_VALUE(8), %rbp
+  jne \fail
+  movl $3, %r9d
+  cmpq RANDOM_VALUE(16), %r12
+  jne \fail
+  movl $4, %r9d
+  cmpq RANDOM_VALUE(24), %r13
+  jne \fail
+  movl $5, %r9d
+  cmpq RANDOM_VALUE(32), %r14
+  jne \fail
+  movl $6, %r9d
+  cmpq RANDOM_VALUE(40), %r15
+  jne \fail
+.endm
+
+/* r8d = 1 when all six registers hold their values, else 0. */
+.macro registers_as_loaded
+  xorl %r8d, %r8d
+  cmpq RANDOM_VALUE(0), %rbx
+  jne 1f
+  cmpq RANDOM_VALUE(8), %rbp
+  jne 1f
+  cmpq RANDOM_VALUE(16), %r12
+  jne 1f
+  cmpq RANDOM_VALUE(24), %r13
+  jne 1f
+  cmpq RANDOM_VALUE(32), %r14
+  jne 1f
+  cmpq RANDOM_VALUE(40), %r15
+  jne 1f
+  movl $1, %r8d
+1:
+.endm
+
+/* Goes to `fail` with r9d naming what differs from the harness's: the direction flag, the x87
+   control word, the control bits of MXCSR. */
+.macro check_control fail
+  pushfq
+  .cfi_adjust_cfa_offset 8
+  popq %r9
+  .cfi_adjust_cfa_offset -8
+  testl $0x400, %r9d
+  movl $S32_REASON_DIRECTION_FLAG, %r9d
+  jnz \fail
+  fnstcw FIELD(SCRATCH_CW)
+  movzwl FIELD(SCRATCH_CW), %r9d
+  cmpw FIELD(X87_CW), %r9w
+  movl $S32_REASON_X87_CONTROL, %r9d
+  jne \fail
+  stmxcsr FIELD(SCRATCH_MXCSR)
+  movl FIELD(SCRATCH_MXCSR), %r9d
+  xorl FIELD(MXCSR), %r9d
+  testl $S32_MXCSR_CONTROL_MASK, %r9d
+  movl $S32_REASON_MXCSR, %r9d
+  jnz \fail
+.endm
+
+/* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty
+   one); r10 = the loop's stack pointer; leaves rdx = the cursor. A copy of the text goes to
+   `otherwise` too and is judged by its message after the throw. */
+.macro quotes_whole_text otherwise
+  movq LOOP_CURSOR(%r10), %rdx
+  movq LOOP_TEXT_BIAS(%r10), %rax
+  leaq (%rax,%rdx,2), %rax
+  cmpq 8(%rax), %rsi
+  jne \otherwise
+  testq %rsi, %rsi
+  jz 1f
+  cmpq (%rax), %rdi
+  jne \otherwise
+1:
+.endm
+
+/* *rdx = {0, Rejected}. */
+.macro store_rejection
+  movabsq $0x100000000, %rax
+  movq %rax, (%rdx)
+.endm
+
+/* Frames below the loop's stack pointer were left without unwinding: under AddressSanitizer their
+   shadow is cleared, as a throw would have cleared it. rsp = the loop's stack pointer. */
+.macro unpoison_abandoned
+  .weak __asan_unpoison_memory_region
+  movq __asan_unpoison_memory_region@GOTPCREL(%rip), %rax
+  testq %rax, %rax
+  jz 2f
+  movq FIELD(ABANDONED_SP), %rdi
+  cmpq FIELD(STACK_LOW), %rdi
+  jae 1f
+  movq FIELD(STACK_LOW), %rdi
+1:
+  movq %rsp, %rsi
+  subq %rdi, %rsi
+  jbe 2f
+  call *%rax
+2:
+.endm
+
+/* One call at rdx, its result stored and the cursor moved on (rdx too), with the registers and
+   the control state checked after it as the arguments say. */
+.macro one_call registers, control
+  movq LOOP_TEXT_BIAS(%rsp), %rax
+  movq (%rax,%rdx,2), %rdi
+  movq 8(%rax,%rdx,2), %rsi
+  call *LOOP_CANDIDATE(%rsp)
+  cmpq FIELD(LOOP_RSP), %rsp
+  jne .Lstack_broken
+  movq LOOP_CURSOR(%rsp), %rdx
+  movl %eax, %ecx  /* zero-extended by a move the processor may eliminate */
+  movq %rcx, (%rdx)  /* Value, and Rejected false */
+  .if \registers
+  check_registers .Lbroken
+  .endif
+  .if \control
+  check_control .Lbroken
+  .endif
+  addq $8, %rdx
+  movq %rdx, LOOP_CURSOR(%rsp)
+.endm
+
+/* The calls from the cursor to its end, four at a time while four are left, so that the test for
+   the end costs a quarter. */
+.macro calls_loop kind, registers, control
+.Lcalls_\kind:
+  movq LOOP_CURSOR(%rsp), %rdx
+.Lnext_\kind:  /* rdx: the cursor */
+  leaq 24(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jae .Llast_\kind
+.Lfour_\kind:
+  one_call \registers, \control
+  one_call \registers, \control
+  one_call \registers, \control
+  one_call \registers, \control
+  leaq 24(%rdx), %rax
+  cmpq LOOP_CURSOR_END(%rsp), %rax
+  jb .Lfour_\kind
+.Llast_\kind:
+  cmpq LOOP_CURSOR_END(%rsp), %rdx
+  jae .Lrun_done_\kind
+  one_call \registers, \control
+  jmp .Llast_\kind
+.Lcall_done_\kind:  /* from the hook, rdx: the result of the call just finished */
+  addq $8, %rdx
+  movq %rdx, LOOP_CURSOR(%rsp)
+  jmp .Lnext_\kind
+.Lrun_done_\kind:
+.endm
+
+/* uint32_t S32RunCalls(void)
+   Calls the frame's candidate for the results from Cursor to CursorEnd and returns how the run
+   ended (S32_EXIT_...), with Cursor at the call concerned. A throw out of a candidate passes
+   through this frame, which gives the harness its registers back by its CFI; its personality
+   routine (S32RunCallsPersonality) takes the cursor back and disarms the run on the way. */
+  .p2align 4
+  function S32RunCalls
+  .cfi_personality 0x9b, .Lpersonality
+  pushq %rbp
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbp, -16
+  pushq %rbx
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbx, -24
+  pushq %r12
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r12, -32
+  pushq %r13
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r13, -40
+  pushq %r14
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r14, -48
+  pushq %r15
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r15, -56
+  subq $LOOP_FRAME_SIZE, %rsp
+  .cfi_adjust_cfa_offset LOOP_FRAME_SIZE
+  movq FIELD(CURSOR), %rax
+  movq %rax, LOOP_CURSOR(%rsp)
+  movq FIELD(CURSOR_END), %rax
+  movq %rax, LOOP_CURSOR_END(%rsp)
+  movq FIELD(TEXT_BIAS), %rax
+  movq %rax, LOOP_TEXT_BIAS(%rsp)
+  movq FIELD(CANDIDATE), %rax
+  movq %rax, LOOP_CANDIDATE(%rsp)
+  stmxcsr FIELD(MXCSR)
+  fnstcw FIELD(X87_CW)
+  load_registers
+  /* Armed: from here on a fault or a stall comes back to S32CallRecovery. */
+  movq %rsp, FIELD(LOOP_RSP)
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  je .Lcalls_registers
+  ja .Lcalls_all
+
+  calls_loop deferred, 0, 0
+  check_registers .Lunverified
+  check_control .Lunverified
+  jmp .Ldone
+
+  calls_loop registers, 1, 0
+  check_control .Lunverified
+  jmp .Ldone
+
+  calls_loop all, 1, 1
+.Ldone:
+  xorl %eax, %eax  /* S32_EXIT_DONE */
+.Lreturn:  /* rsp: the loop's stack pointer */
+  movq LOOP_CURSOR(%rsp), %rdx
+  movq %rdx, FIELD(CURSOR)
+  movq $0, FIELD(LOOP_RSP)
+  .cfi_remember_state
+  addq $LOOP_FRAME_SIZE, %rsp
+  .cfi_adjust_cfa_offset -LOOP_FRAME_SIZE
+  popq %r15
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r15
+  popq %r14
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r14
+  popq %r13
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r13
+  popq %r12
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r12
+  popq %rbx
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbx
+  popq %rbp
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbp
+  ret
+  .cfi_restore_state
+
+/* Back into the loop after the result at rdx, from the hook. */
+.Lcontinue:
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  je .Lcall_done_registers
+  ja .Lcall_done_all
+  jmp .Lcall_done_deferred
+
+.Lstack_broken:
+  movl $S32_REASON_STACK_POINTER, %r9d
+.Lbroken:  /* r9d: the reason */
+  movl $S32_EXIT_BROKEN, %eax
+  jmp .Lleave
+.Lunverified:  /* r9d: the reason */
+  movl $S32_EXIT_UNVERIFIED, %eax
+.Lleave:  /* eax: how the run ended, r9d: why */
+  movl %eax, FIELD(EXIT)
+  movl %r9d, FIELD(REASON)
+  movq %rsp, FIELD(ABANDONED_SP)
+
+/* The way back from anywhere inside the run: rsp may be anything, every register the candidate's.
+   Puts back the harness's stack pointer, direction flag, x87 control word and MXCSR, and returns
+   the frame's Exit; the epilogue pops the harness's registers. */
+  .globl S32CallRecovery
+  .type S32CallRecovery, @function
+S32CallRecovery:
+  movq FIELD(LOOP_RSP), %rsp
+  cld
+  fnclex
+  fldcw FIELD(X87_CW)
+  ldmxcsr FIELD(MXCSR)
+  unpoison_abandoned
+  movl FIELD(EXIT), %eax
+  jmp .Lreturn
+  endfunc S32RunCalls
+
+  .section .data.rel.ro.local,"aw"
+  .p2align 3
+.Lpersonality:
+  .quad S32RunCallsPersonality
+  .text
+
+/* The target of RejectionHook: reached by a jump from RaiseInvalidInteger with rdi, rsi = the
+   rejected text and every other register and the stack as the raise routine found them. Uses only
+   scratch registers, so that a rejection it does not take over is thrown exactly as without it. */
+  .p2align 4
+  function S32RejectionEntry
+  movq FIELD(LOOP_RSP), %r10
+  testq %r10, %r10
+  jz .Lthrow
+  check_control .Lhook_control_broken
+  leaq 8(%rsp), %rax
+  cmpq %r10, %rax
+  ja .Lhook_stack_broken
+  jb .Lin_frame
+
+  /* A tail jump: the stack is as at the candidate's entry, so its registers must be as loaded. */
+  check_registers .Lhook_registers_broken
+  quotes_whole_text .Lthrow_verified
+  cmpb $0, FIELD(FAST)
+  je .Lthrow_verified
+  store_rejection
+  movq %r10, %rsp
+  jmp .Lcontinue
+
+.Lin_frame:
+  /* Raised from inside the candidate's frames, whose registers are their own: the calls before it
+     kept theirs if they were checked after every call, or if the registers still hold the values
+     loaded. */
+  registers_as_loaded
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  jb 1f
+  movl $1, %r8d
+1:
+  movb %r8b, FIELD(VERIFIED)
+  quotes_whole_text .Lthrow
+  cmpb $0, FIELD(FAST)
+  je .Lthrow
+  store_rejection
+  movq %rsp, FIELD(ABANDONED_SP)
+  movq %r10, %rsp
+  unpoison_abandoned
+  cmpb $0, FIELD(VERIFIED)
+  movb $0, FIELD(VERIFIED)
+  je .Lrejected_unverified
+  load_registers
+  movq LOOP_CURSOR(%rsp), %rdx
+  jmp .Lcontinue
+
+.Lrejected_unverified:
+  movl $S32_EXIT_REJECTED, %eax
+  xorl %r9d, %r9d
+  jmp .Lleave
+.Lhook_stack_broken:
+  movl $S32_REASON_STACK_POINTER, %r9d
+  jmp .Lbroken
+/* r9d: the reason, pinned to this call when the calls before it were checked for it. */
+.Lhook_registers_broken:
+  cmpb $S32_CHECKS_REGISTERS, FIELD(CHECKS)
+  jae .Lbroken
+  jmp .Lunverified
+.Lhook_control_broken:
+  cmpb $S32_CHECKS_ALL, FIELD(CHECKS)
+  je .Lbroken
+  jmp .Lunverified
+.Lthrow_verified:
+  movb $1, FIELD(VERIFIED)
+.Lthrow:
+  jmp ThrowInvalidInteger@PLT
+  endfunc S32RejectionEntry
+
+/* uint32_t S32ControlReason(void)
+   After a throw out of a run: what the candidate left changed of the direction flag, the x87
+   control word and MXCSR (S32_REASON_..., 0 for nothing), with the harness's put back. */
+  .p2align 4
+  function S32ControlReason
+  check_control 1f
+  xorl %r9d, %r9d
+1:
+  cld
+  fnclex
+  fldcw FIELD(X87_CW)
+  ldmxcsr FIELD(MXCSR)
+  movl %r9d, %eax
+  ret
+  endfunc S32ControlReason

@@ -1,0 +1,292 @@
+#include "validation/CallThread.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "validation/CallFrame.h"
+#include "validation/CallRun.h"
+
+__thread TCallFrame S32CallFrame;
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// Enough for the handler, and for a handler it passes a fault on to (a sanitizer's report).
+constexpr std::size_t kAlternateStackSize = 256 * 1024;
+// How often the watchdog looks at a watched thread, as a part of its timeout, and within what.
+constexpr int64_t kPollsPerTimeout = 16;
+constexpr int64_t kShortestPollNs = 1'000'000;
+constexpr int64_t kLongestPollNs = 100'000'000;
+
+struct sigaction previousActions[std::size(kFaultSignals)];
+
+// A fault that no checked call and no guard of this thread takes: what would have happened
+// without these handlers.
+void PassOn(int signal, siginfo_t* info, void* context) {
+  const auto slot = std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal);
+  const struct sigaction& previous = previousActions[slot - std::begin(kFaultSignals)];
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (previous.sa_handler == SIG_IGN) return;
+  if (previous.sa_handler != SIG_DFL) {
+    previous.sa_handler(signal);
+    return;
+  }
+  // Blocked while this runs, so it strikes with the default action as soon as this returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+// The watchdog found the current call of this thread's run stalled, and it still is.
+bool CallStalled(const TCallFrame& frame) {
+  return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
+         __atomic_load_n(&frame.StalledCursor, __ATOMIC_RELAXED) == CurrentCursor(frame);
+}
+
+void OnSignal(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  TCallFrame& frame = S32CallFrame;
+  if (signal == WatchdogSignal()) {
+    if (!(CallStalled(frame) && EndRunOfCalls(frame, context, S32_EXIT_TIMED_OUT, 0))) {
+      JumpToExpiredFaultGuard();
+    }
+  } else if (!EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
+    JumpToInnermostFaultGuard(signal);
+    PassOn(signal, info, context);
+  }
+  errno = savedErrno;
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
+  sigaddset(&action.sa_mask, WatchdogSignal());
+  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i) {
+    sigaction(kFaultSignals[i], &action, &previousActions[i]);
+  }
+  sigaction(WatchdogSignal(), &action, nullptr);
+}
+
+uint64_t StackLowAddress() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* low = nullptr;
+  std::size_t size = 0;
+  pthread_attr_getstack(&attributes, &low, &size);
+  pthread_attr_destroy(&attributes);
+  return reinterpret_cast<uint64_t>(low);
+}
+
+uint64_t SplitMix64(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+  return z ^ (z >> 31);
+}
+
+int64_t PollInterval(int64_t timeoutNs) {
+  return std::clamp(timeoutNs / kPollsPerTimeout, kShortestPollNs, kLongestPollNs);
+}
+
+}  // namespace
+
+// One thread for the process, started with the first thread state and never stopped. It sleeps
+// while no thread is watched and no guard has a time limit.
+class TWatchdog {
+ public:
+  static TWatchdog& Instance() {
+    // Never destroyed: threads may still leave after the static objects are gone.
+    static TWatchdog* const watchdog = new TWatchdog;
+    return *watchdog;
+  }
+
+  void Add(TThreadCallState* state) {
+    const std::lock_guard lock(mutex_);
+    states_.push_back(state);
+  }
+
+  void Remove(TThreadCallState* state) {
+    const std::lock_guard lock(mutex_);
+    states_.erase(std::find(states_.begin(), states_.end(), state));
+  }
+
+  // After a thread has started watching something.
+  void Wake() {
+    if (!idle_.load()) return;
+    const std::lock_guard lock(mutex_);
+    idle_.store(false);
+    wakeUp_.notify_one();
+  }
+
+ private:
+  TWatchdog() {
+    std::thread([this] { Watch(); }).detach();
+  }
+
+  [[noreturn]] void Watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const int64_t pause = Inspect(MonotonicNanoseconds());
+      if (pause > 0) {
+        wakeUp_.wait_for(lock, std::chrono::nanoseconds(pause));
+        continue;
+      }
+      // Idle first, then look again: a thread that starts watching either is seen here or sees
+      // the watchdog idle and wakes it.
+      idle_.store(true);
+      if (Inspect(MonotonicNanoseconds()) > 0) {
+        idle_.store(false);
+        continue;
+      }
+      wakeUp_.wait(lock, [this] { return !idle_.load(); });
+    }
+  }
+
+  // Signals the threads whose call or guarded action overran; returns how long to sleep until the
+  // next look, or 0 when nothing is watched.
+  int64_t Inspect(int64_t now) {
+    int64_t pause = 0;
+    const auto sleepAtMost = [&pause](int64_t ns) {
+      pause = pause == 0 ? std::max<int64_t>(ns, 1) : std::min(pause, std::max<int64_t>(ns, 1));
+    };
+    for (TThreadCallState* state : states_) {
+      const int64_t timeout = state->timeoutNs_.load();
+      if (timeout > 0) {
+        InspectCall(*state, timeout, now);
+        sleepAtMost(PollInterval(timeout));
+      } else {
+        state->seen_ = false;
+      }
+      const int64_t deadline = state->guardDeadline_.load();
+      if (deadline == 0) continue;
+      if (now < deadline) {
+        sleepAtMost(deadline - now);
+        continue;
+      }
+      if (state->guardSignalledFor_ != deadline) {
+        pthread_kill(state->thread_, WatchdogSignal());
+        state->guardSignalledFor_ = deadline;
+      }
+      sleepAtMost(kLongestPollNs);
+    }
+    return pause;
+  }
+
+  // The call is identified by the run's generation and its result's place: unchanged since the
+  // watchdog first saw it for `timeout`, it has not returned within that time.
+  static void InspectCall(TThreadCallState& state, int64_t timeout, int64_t now) {
+    TCallFrame& frame = *state.frame_;
+    const uint64_t generation = __atomic_load_n(&frame.Generation, __ATOMIC_RELAXED);
+    TCallResult* const cursor = CurrentCursor(frame);
+    if (!state.seen_ || generation != state.seenGeneration_ || cursor != state.seenCursor_) {
+      state.seen_ = true;
+      state.seenGeneration_ = generation;
+      state.seenCursor_ = cursor;
+      state.seenSince_ = now;
+      state.stallSignalled_ = false;
+      return;
+    }
+    if (state.stallSignalled_ || now - state.seenSince_ < timeout) return;
+    __atomic_store_n(&frame.StalledCursor, cursor, __ATOMIC_RELAXED);
+    __atomic_store_n(&frame.StalledGeneration, generation, __ATOMIC_RELEASE);
+    pthread_kill(state.thread_, WatchdogSignal());
+    state.stallSignalled_ = true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wakeUp_;
+  std::vector<TThreadCallState*> states_;
+  std::atomic<bool> idle_{false};
+};
+
+TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallFrame) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandlers);
+  frame_->StackLow = StackLowAddress();
+  random_ = std::random_device{}() ^ reinterpret_cast<uint64_t>(this) ^
+            static_cast<uint64_t>(MonotonicNanoseconds());
+  stack_t current{};
+  sigaltstack(nullptr, &current);
+  if ((current.ss_flags & SS_DISABLE) != 0) {
+    void* stack = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    stack_t alternate{};
+    alternate.ss_sp = stack;
+    alternate.ss_size = kAlternateStackSize;
+    sigaltstack(&alternate, nullptr);
+    alternateStack_ = stack;
+    alternateStackSize_ = kAlternateStackSize;
+  }
+  TWatchdog::Instance().Add(this);
+}
+
+TThreadCallState::~TThreadCallState() {
+  TWatchdog::Instance().Remove(this);
+  if (alternateStack_ != nullptr) {
+    stack_t disable{};
+    disable.ss_flags = SS_DISABLE;
+    sigaltstack(&disable, nullptr);
+    munmap(alternateStack_, alternateStackSize_);
+  }
+}
+
+void TThreadCallState::FillRandom(uint64_t (&values)[6]) {
+  for (uint64_t& value : values) value = SplitMix64(random_);
+}
+
+void TThreadCallState::StartWatching(double seconds) {
+  const int64_t timeout = SecondsToNanoseconds(seconds);
+  if (timeout <= 0) return;
+  timeoutNs_.store(timeout);
+  TWatchdog::Instance().Wake();
+}
+
+void TThreadCallState::StopWatching() {
+  timeoutNs_.store(0, std::memory_order_relaxed);
+}
+
+void TThreadCallState::SetGuardDeadline(int64_t deadline) {
+  guardDeadline_.store(deadline);
+  if (deadline != 0) TWatchdog::Instance().Wake();
+}
+
+TThreadCallState& ThisThreadCallState() {
+  thread_local TThreadCallState state;
+  return state;
+}
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int64_t SecondsToNanoseconds(double seconds) {
+  constexpr double kLongest = 1e18;  // about 31 years: "never" without overflowing
+  return static_cast<int64_t>(std::min(seconds, kLongest / 1e9) * 1e9);
+}
+
+int WatchdogSignal() {
+  return SIGRTMIN + 5;
+}
