@@ -38,11 +38,19 @@ class TRunContext {
  public:
   TRunContext(const TBenchmarkSettings& settings, TBenchmarkListener& listener,
               const std::atomic<bool>* stop)
-      : Settings(settings), Listener(listener), stop_(stop), start_(TClock::now()) {}
+      : Settings(settings),
+        Listener(listener),
+        stop_(stop),
+        start_(TClock::now()),
+        counterStart_(ReadPerformanceCounter()) {}
 
   bool StopRequested() const { return stop_ != nullptr && stop_->load(); }
   const std::atomic<bool>* Stop() const { return stop_; }
   double Seconds() const { return std::chrono::duration<double>(TClock::now() - start_).count(); }
+  // The run's length so far by the performance counter, the clock of its figures.
+  double CounterSeconds() const {
+    return ScaledSeconds(ReadPerformanceCounter() - counterStart_, 1);
+  }
 
   // Tells the listener where the run stands, unless it heard of it very recently.
   void Report(TBenchmarkProgress progress, bool always = false) {
@@ -61,6 +69,7 @@ class TRunContext {
  private:
   const std::atomic<bool>* const stop_;
   const TClock::time_point start_;
+  const int64_t counterStart_;
   TClock::time_point lastReport_{};
 };
 
@@ -131,10 +140,11 @@ class TSpecifiedRun {
       run_.Results.push_back(std::move(*result));
       context_.Listener.EntryBenchmarked(index, run_.Results.back());
     }
-    run_.Noise = run_.CalibrationFigures.empty()
-                     ? UnmeasuredNoise()
-                     : NoiseVerdictOf(SpecifiedModeNoise(run_.CalibrationFigures),
-                                      context_.Settings.DecimalSeparator);
+    run_.Noise =
+        run_.CalibrationFigures.empty()
+            ? UnmeasuredNoise()
+            : NoiseVerdictOf(SpecifiedModeNoise(run_.CalibrationFigures), context_.CounterSeconds(),
+                             context_.Settings.DecimalSeparator);
   }
 
  private:
@@ -235,11 +245,12 @@ class TPreciseRun {
       run_.Noise = UnmeasuredNoise();
       return;
     }
-    run_.Noise = run_.CalibrationFigures.empty()
-                     ? UnmeasuredNoise()
-                     : NoiseVerdictOf(PreciseModeNoise(run_.CalibrationFigures, schedule_.Blocks,
-                                                       schedule_.Quantile),
-                                      context_.Settings.DecimalSeparator);
+    run_.Noise =
+        run_.CalibrationFigures.empty()
+            ? UnmeasuredNoise()
+            : NoiseVerdictOf(
+                  PreciseModeNoise(run_.CalibrationFigures, schedule_.Blocks, schedule_.Quantile),
+                  context_.CounterSeconds(), context_.Settings.DecimalSeparator);
     for (std::size_t index = 0; index < entries_.size(); ++index) {
       run_.Results.push_back(ResultOf(members_[index]));
       context_.Listener.EntryBenchmarked(index, run_.Results.back());
@@ -440,6 +451,6 @@ TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
     listener.RunStarting(run.Processor);
     TPreciseRun(entries, context, run).Run();
   }
-  run.Seconds = context.Seconds();
+  run.Seconds = context.CounterSeconds();
   return run;
 }

@@ -110,6 +110,7 @@ struct TBenchmarkRunResult {
   bool Stopped = false;
   // The processor the timed loops were held on; -1 when they were not held on one.
   int Processor = -1;
+  // How long the run took, by the performance counter.
   double Seconds = 0;
   // The calibration loop's figures in the order they were taken.
   std::vector<double> CalibrationFigures;

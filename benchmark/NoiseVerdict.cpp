@@ -15,6 +15,9 @@ constexpr double kYellowLimit = 3.0;
 // One pair out of ten goes beyond the noise.
 constexpr double kPairQuantile = 0.9;
 
+// Shorter runs cannot show whether a repeat would find the machine in the same phase.
+constexpr double kShortestJudgedSeconds = 120;
+
 // The calibration figures of one entry in the specified mode, one before each sub-benchmark.
 constexpr std::size_t kSubBenchmarks = 3;
 
@@ -32,9 +35,11 @@ constexpr TLevelText kLevelTexts[] = {
     {TNoiseLevel::VeryNoisy, "too noisy, the spread colours are not meaningful for this run"},
 };
 
+constexpr const char* kShortRunText = "spreads up to 3 % (yellow) may come from the machine alone";
+
 }  // namespace
 
-TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator) {
+TNoiseVerdict NoiseVerdictOf(double percent, double runSeconds, char decimalSeparator) {
   TNoiseVerdict verdict;
   verdict.Percent = percent;
   // Judged as shown, with one decimal, so that the text and the level never disagree.
@@ -42,11 +47,16 @@ TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator) {
   verdict.Level = shown <= kGreenLimit    ? TNoiseLevel::Quiet
                   : shown <= kYellowLimit ? TNoiseLevel::Noisy
                                           : TNoiseLevel::VeryNoisy;
+  const std::string noise =
+      "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %";
+  if (verdict.Level != TNoiseLevel::VeryNoisy && runSeconds < kShortestJudgedSeconds) {
+    verdict.Level = TNoiseLevel::Noisy;
+    verdict.Text = noise + " in a run of " + std::to_string(std::lround(runSeconds)) +
+                   " s, too short to show the host's slow phases: " + kShortRunText;
+    return verdict;
+  }
   for (const TLevelText& entry : kLevelTexts) {
-    if (entry.Level == verdict.Level) {
-      verdict.Text =
-          "Machine noise " + FormatPreciseFigure(percent, decimalSeparator) + " %: " + entry.Text;
-    }
+    if (entry.Level == verdict.Level) verdict.Text = noise + ": " + entry.Text;
   }
   return verdict;
 }

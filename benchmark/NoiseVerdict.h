@@ -22,8 +22,10 @@ struct TNoiseVerdict {
   std::string Text;
 };
 
-// The verdict for a noise of `percent`, its text written with `decimalSeparator`.
-TNoiseVerdict NoiseVerdictOf(double percent, char decimalSeparator);
+// The verdict for a noise of `percent` in a run of `runSeconds`, its text written with
+// `decimalSeparator`. The host's slow phases last from a second to minutes, so a run shorter than
+// two minutes is never judged quiet: a repeat may find the machine in another phase.
+TNoiseVerdict NoiseVerdictOf(double percent, double runSeconds, char decimalSeparator);
 // The verdict of a run that timed nothing.
 TNoiseVerdict UnmeasuredNoise();
 

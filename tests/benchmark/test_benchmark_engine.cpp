@@ -29,16 +29,18 @@ class TSimulatedCounter : public TPerformanceCounter {
   }
   bool QueryPerformanceCounter(int64_t& count) override {
     const double speed = slowdown ? slowdown(reads) : 1.0;
-    ++reads;
     now += static_cast<int64_t>(std::llround(static_cast<double>(pendingWork + 1) * speed));
     pendingWork = 0;
-    count = now;
+    count = reads++ == 0 ? now - runBeganEarlierBy : now;
     return true;
   }
 
   static constexpr int64_t kFrequency = 1000000000;
   // How much slower than at its best the machine is at the n-th read.
   std::function<double(int64_t)> slowdown;
+  // The first read, the start of a run, lies this much further back: the runs here take little
+  // real time, but the noise verdict judges only runs of minutes.
+  int64_t runBeganEarlierBy = 300 * kFrequency;
   int64_t reads = 0;
   int64_t now = 0;
 };
@@ -301,14 +303,19 @@ TEST_F(BenchmarkEngine, RelativeFiguresNeedThePreciseMode) {
   EXPECT_THROW(Run({}, precise), std::invalid_argument);
 }
 
-// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices.
+// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices;
+// the run's first read comes before them.
 constexpr int64_t kReadsPerRound = 24;
+
+int64_t RoundOfRead(int64_t read) {
+  return (read - 1) / kReadsPerRound;
+}
 
 TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSaySo) {
   precise.Schedule.Rounds = 12;
   precise.Schedule.Blocks = 6;
   counter.slowdown = [](int64_t read) {
-    return 1.0 + 0.5 * static_cast<double>(read / kReadsPerRound);
+    return 1.0 + 0.5 * static_cast<double>(RoundOfRead(read));
   };
   const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
   ASSERT_TRUE(run.Results[0].Benchmarked);
@@ -323,7 +330,7 @@ TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
   precise.Schedule.Blocks = 6;
   // Rounds 4 and 5, the third block, at half speed.
   counter.slowdown = [](int64_t read) {
-    return read >= 4 * kReadsPerRound && read < 6 * kReadsPerRound ? 2.0 : 1.0;
+    return RoundOfRead(read) == 4 || RoundOfRead(read) == 5 ? 2.0 : 1.0;
   };
   const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
   ASSERT_TRUE(run.Results[0].Benchmarked);
@@ -332,6 +339,15 @@ TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
   EXPECT_NEAR(run.Results[0].Figures[0].Value, ExpectedFigure(0, 10, 1), 1e-9);
   EXPECT_NEAR(run.Results[0].Figures[3].Uncertainty, 0, 1e-9);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
+}
+
+TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
+  counter.runBeganEarlierBy = 0;
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
+  EXPECT_EQ(run.Noise.Text,
+            "Machine noise 0.0 % in a run of 0 s, too short to show the host's slow phases: "
+            "spreads up to 3 % (yellow) may come from the machine alone");
 }
 
 TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {

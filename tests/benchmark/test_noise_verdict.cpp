@@ -48,13 +48,19 @@ TEST(NoiseVerdict, TheLevelFollowsTheSpreadColours) {
        "Machine noise 12.3 %: too noisy, the spread colours are not meaningful for this run"},
   };
   for (const auto& c : cases) {
-    const TNoiseVerdict verdict = NoiseVerdictOf(c.percent, '.');
+    const TNoiseVerdict verdict = NoiseVerdictOf(c.percent, 300, '.');
     EXPECT_EQ(verdict.Level, c.level) << c.percent;
     EXPECT_EQ(verdict.Text, c.text);
     EXPECT_EQ(NoiseLogLine(verdict), c.text);
   }
-  EXPECT_EQ(NoiseVerdictOf(0.44, ',').Text,
+  EXPECT_EQ(NoiseVerdictOf(0.44, 300, ',').Text,
             "Machine noise 0,4 %: quiet, the spread colours are meaningful");
+  // A short run is at best noisy; a very noisy one stays so.
+  EXPECT_EQ(NoiseVerdictOf(0.44, 21.6, '.').Text,
+            "Machine noise 0.4 % in a run of 22 s, too short to show the host's slow phases: "
+            "spreads up to 3 % (yellow) may come from the machine alone");
+  EXPECT_EQ(NoiseVerdictOf(0.44, 21.6, '.').Level, TNoiseLevel::Noisy);
+  EXPECT_EQ(NoiseVerdictOf(7, 21.6, '.').Level, TNoiseLevel::VeryNoisy);
   EXPECT_EQ(UnmeasuredNoise().Level, TNoiseLevel::Unmeasured);
   EXPECT_EQ(UnmeasuredNoise().Text, "Machine noise not measured");
 }
