@@ -126,7 +126,7 @@ struct TBenchmarkProgress {
   int SubBench = 0;            // 1 to 3 while timing; 0 while checking
   int Round = 0;               // precise mode: the round now running, from 1
   int RoundCount = 0;          // precise mode: rounds in the run
-  double RunFraction = 0;      // 0 to 1: how much of the whole run is done, by time
+  double RunFraction = 0;      // 0 to 1: how much of the whole run is done
   double SecondsLeft = -1;     // an estimate; negative while unknown
 };
 

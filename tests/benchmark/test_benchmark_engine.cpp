@@ -14,6 +14,10 @@
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32RTLUnit.h"
 
+#ifdef S32_HOSTILE_CANDIDATES
+#include "tests/callpath/HostileCandidates.h"
+#endif
+
 namespace {
 
 // Simulated time: every call of a costed candidate adds its cost, every counter read one tick,
@@ -239,6 +243,36 @@ TEST_F(BenchmarkEngine, ACandidateThatFailsItsCheckGetsTheFailureLineAndTheRunGo
     }
   }
 }
+
+#ifdef S32_HOSTILE_CANDIDATES
+TEST_F(BenchmarkEngine, ACandidateThatBreaksTheCallingConventionIsNeverTimed) {
+  const struct {
+    TStrToInt32Function candidate;
+    const char* reason;
+  } cases[] = {
+      // First, while no timed loop has set the watchdog a longer limit.
+      {NeverReturns, "did not return within 0.2 s on SubBench1 string 0 '0'"},
+      {ChangesR14, "r14 not preserved on SubBench1 string 0 '0'"},
+      {LeavesDirectionFlagSet, "direction flag set on SubBench1 string 0 '0'"},
+  };
+  for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
+    for (const auto& c : cases) {
+      TBenchmarkSettings settings = precise;
+      settings.Mode = mode;
+      settings.CheckCalls.TimeoutSeconds = 0.2;
+      settings.TimedLoopLimitSeconds = 2;
+      callsBeforeTiming = kCheckedStrings;
+      const TBenchmarkRunResult run = Run(
+          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck}},
+          settings);
+      ASSERT_EQ(run.Results.size(), 2u);
+      EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
+      EXPECT_EQ(run.Results[0].FailureReason, c.reason);
+      EXPECT_TRUE(run.Results[1].Benchmarked) << run.Results[1].FailureReason;
+    }
+  }
+}
+#endif
 
 TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
   const struct {
