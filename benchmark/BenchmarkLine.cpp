@@ -41,3 +41,28 @@ std::string FormatBenchmarkLine(const std::string& name, char placementDigit, do
 std::string FormatBenchmarkFailureLine(const std::string& name) {
   return name + "\tFailed\t9999\t9999\t9999\t9999";
 }
+
+std::string FormatPreciseFigure(double figure, char decimalSeparator) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f", figure);
+  std::string formatted(text);
+  const std::size_t point = formatted.find('.');
+  if (point != std::string::npos) formatted[point] = decimalSeparator;
+  return formatted;
+}
+
+std::string FormatPreciseBenchmarkLine(const std::string& name, char placementDigit,
+                                       const TMeasuredFigure& figure1,
+                                       const TMeasuredFigure& figure2,
+                                       const TMeasuredFigure& figure3, const TMeasuredFigure& total,
+                                       char decimalSeparator) {
+  const auto uncertainty = [decimalSeparator](const TMeasuredFigure& figure) {
+    return "+-" + FormatPreciseFigure(figure.Uncertainty, decimalSeparator);
+  };
+  const auto withUncertainty = [&](const TMeasuredFigure& figure) {
+    return FormatPreciseFigure(figure.Value, decimalSeparator) + uncertainty(figure);
+  };
+  return name + '\t' + placementDigit + '\t' + withUncertainty(figure1) + '\t' +
+         withUncertainty(figure2) + '\t' + withUncertainty(figure3) + '\t' + uncertainty(total) +
+         '\t' + FormatPreciseFigure(total.Value, decimalSeparator);
+}

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
@@ -30,39 +29,11 @@ class TMonotonicCounter : public TPerformanceCounter {
   }
 };
 
-int64_t ReadCounter() {
-  int64_t count;
-  if (!PerformanceCounter->QueryPerformanceCounter(count)) {
-    throw Exception("QueryPerformanceCounter failed");
-  }
-  return count;
-}
-
-double RunSubBench(const std::vector<AnsiString>& strings, int repetitions, double scale) {
-  // Nothing is allocated here: a candidate that faults leaves this frame without unwinding it.
-  const AnsiString* const first = strings.data();
-  const AnsiString* const end = first + strings.size();
-  const TStrToInt32Function candidate = StrToInt32Function;
-  // Every result is stored, so the calls can be neither dropped nor merged.
-  volatile int32_t last = 0;
-  for (int64_t& ticks : RunTicks) {
-    const int64_t t0 = ReadCounter();
-    for (int pass = 0; pass < repetitions; ++pass) {
-      for (const AnsiString* text = first; text != end; ++text) {
-        last = candidate(text->data(), text->length());
-      }
-    }
-    const int64_t t1 = ReadCounter();
-    // Signed 64-bit difference, wrapping like the hardware counter would.
-    const int64_t duration =
-        static_cast<int64_t>(static_cast<uint64_t>(t1) - static_cast<uint64_t>(t0));
-    if (duration < 0) throw Exception("Tick counter wrapped around");
-    ticks = duration;
-  }
-  EngineForm->SetResultEditText(std::to_string(last));
-  const int64_t best = *std::min_element(RunTicks.begin(), RunTicks.end());
-  const double seconds = static_cast<double>(static_cast<long double>(best) / TimerFrequency);
-  return static_cast<double>(static_cast<int64_t>(std::nearbyint(seconds * scale)));
+double SubBenchOfCurrentCandidate(int index) {
+  const std::optional<TSubBenchOutcome> outcome =
+      RunSubBenchmark(index, StrToInt32Function, RunTicks);
+  EngineForm->SetResultEditText(std::to_string(outcome->LastValue));
+  return outcome->Figure;
 }
 
 }  // namespace
@@ -77,6 +48,12 @@ TPerformanceCounter* PerformanceCounter = &SystemPerformanceCounter();
 int64_t TimerFrequency = 0;
 std::array<int64_t, RunCount> RunTicks{};
 
+const std::array<TSubBenchmark, SubBenchmarkCount> SubBenchmarks = {{
+    {&BenchmarkStrings1, SubBench1Repetitions, SubBench1Scale},
+    {&BenchmarkStrings2, SubBench2Repetitions, SubBench2Scale},
+    {&BenchmarkStrings3, SubBench3Repetitions, SubBench3Scale},
+}};
+
 void ReadTimerFrequency() {
   // A frequency of zero or less would make every figure meaningless; it counts as a failure.
   if (!PerformanceCounter->QueryPerformanceFrequency(TimerFrequency) || TimerFrequency <= 0) {
@@ -84,12 +61,63 @@ void ReadTimerFrequency() {
   }
 }
 
+int64_t ReadPerformanceCounter() {
+  int64_t count;
+  if (!PerformanceCounter->QueryPerformanceCounter(count)) {
+    throw Exception("QueryPerformanceCounter failed");
+  }
+  return count;
+}
+
+// Out of line, so that every timed loop of the program is this one piece of code.
+[[gnu::noinline]] int64_t TimePasses(TStrToInt32Function candidate,
+                                     const std::vector<AnsiString>& strings, int passes,
+                                     int32_t& last) {
+  const AnsiString* const first = strings.data();
+  const AnsiString* const end = first + strings.size();
+  // Every result is stored, so the calls can be neither dropped nor merged.
+  volatile int32_t result = 0;
+  const int64_t t0 = ReadPerformanceCounter();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const AnsiString* text = first; text != end; ++text) {
+      result = candidate(text->data(), text->length());
+    }
+  }
+  const int64_t t1 = ReadPerformanceCounter();
+  last = result;
+  // Signed 64-bit difference, wrapping like the hardware counter would.
+  const int64_t duration =
+      static_cast<int64_t>(static_cast<uint64_t>(t1) - static_cast<uint64_t>(t0));
+  if (duration < 0) throw Exception("Tick counter wrapped around");
+  return duration;
+}
+
+double ScaledSeconds(int64_t ticks, double scale) {
+  const double seconds = static_cast<double>(static_cast<long double>(ticks) / TimerFrequency);
+  return seconds * scale;
+}
+
+std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
+                                                std::array<int64_t, RunCount>& ticks,
+                                                const std::atomic<bool>* stop) {
+  const TSubBenchmark& subBench = SubBenchmarks[static_cast<std::size_t>(index)];
+  TSubBenchOutcome outcome;
+  for (int64_t& run : ticks) {
+    if (stop != nullptr && stop->load()) return std::nullopt;
+    run = TimePasses(candidate, *subBench.Strings, subBench.Repetitions, outcome.LastValue);
+  }
+  const int64_t best = *std::min_element(ticks.begin(), ticks.end());
+  outcome.Figure = static_cast<double>(
+      static_cast<int64_t>(std::nearbyint(ScaledSeconds(best, subBench.Scale))));
+  return outcome;
+}
+
 double SubBench1() {
-  return RunSubBench(BenchmarkStrings1, SubBench1Repetitions, SubBench1Scale);
+  return SubBenchOfCurrentCandidate(0);
 }
 double SubBench2() {
-  return RunSubBench(BenchmarkStrings2, SubBench2Repetitions, SubBench2Scale);
+  return SubBenchOfCurrentCandidate(1);
 }
 double SubBench3() {
-  return RunSubBench(BenchmarkStrings3, SubBench3Repetitions, SubBench3Scale);
+  return SubBenchOfCurrentCandidate(2);
 }

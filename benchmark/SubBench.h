@@ -1,7 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "candidates/AnsiString.h"
+#include "candidates/StrToInt32RTLUnit.h"
 
 // The high-resolution performance counter. The system one counts nanoseconds of CLOCK_MONOTONIC;
 // tests put a scripted one in its place.
@@ -41,3 +47,38 @@ void ReadTimerFrequency();
 double SubBench1();
 double SubBench2();
 double SubBench3();
+
+// The constants of one sub-benchmark: its data set, passes over it per run and figure per second.
+struct TSubBenchmark {
+  const std::vector<AnsiString>* Strings;
+  int Repetitions;
+  double Scale;
+};
+inline constexpr int SubBenchmarkCount = 3;
+extern const std::array<TSubBenchmark, SubBenchmarkCount> SubBenchmarks;
+
+// Reads the performance counter; Exception "QueryPerformanceCounter failed" when that fails.
+int64_t ReadPerformanceCounter();
+
+// The ticks that `passes` passes of `candidate` over `strings` take, the counter read right
+// before and right after them and nothing else in between; `last` gets the last value returned.
+// Allocates nothing, so a candidate that faults may leave it without unwinding. Raises Exception
+// on a counter failure or a counter that steps back ("Tick counter wrapped around").
+int64_t TimePasses(TStrToInt32Function candidate, const std::vector<AnsiString>& strings,
+                   int passes, int32_t& last);
+
+// `ticks` of the counter as the seconds times `scale` (unrounded).
+double ScaledSeconds(int64_t ticks, double scale);
+
+// What one sub-benchmark of the specified kind gave.
+struct TSubBenchOutcome {
+  double Figure = 0;      // the best run's scaled seconds, rounded to a whole number
+  int32_t LastValue = 0;  // the last value the candidate returned
+};
+
+// Sub-benchmark `index` (0 to 2) of `candidate` exactly as SubBench1 to SubBench3 time it, with
+// `ticks` in place of RunTicks and without ResultEdit. When `stop` is set between two runs it ends
+// with no figure.
+std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
+                                                std::array<int64_t, RunCount>& ticks,
+                                                const std::atomic<bool>* stop = nullptr);

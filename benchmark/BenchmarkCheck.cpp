@@ -1,0 +1,70 @@
+#include "benchmark/BenchmarkCheck.h"
+
+#include <exception>
+#include <string_view>
+
+#include "candidates/StrToInt32RTLUnit.h"
+#include "candidates/SysUtils.h"
+
+namespace {
+
+std::string StringName(std::size_t subBench, std::size_t index, const TTextRef& text) {
+  return "SubBench" + std::to_string(subBench + 1) + " string " + std::to_string(index) + " '" +
+         std::string(text.Chars, text.Length) + "'";
+}
+
+std::string ExceptionText(const std::exception_ptr& raised) {
+  try {
+    std::rethrow_exception(raised);
+  } catch (const Exception& e) {
+    return std::string(e.ClassName()) + ": " + e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown exception";
+  }
+}
+
+std::string AbnormalEnd(const TBatchOutcome& outcome) {
+  switch (outcome.End) {
+    case TBatchEnd::Raised:
+      return "raised " + ExceptionText(outcome.Exception);
+    case TBatchEnd::Broken:
+    case TBatchEnd::Faulted:
+    case TBatchEnd::TimedOut:
+    case TBatchEnd::Completed:
+      break;
+  }
+  return outcome.Reason;
+}
+
+}  // namespace
+
+TBenchmarkCheck::TBenchmarkCheck() {
+  for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+    for (const AnsiString& text : *SubBenchmarks[k].Strings) {
+      texts_[k].push_back({text.data(), text.length()});
+      expected_[k].push_back(ReferenceStrToInt32(text.data(), text.length()));
+    }
+  }
+}
+
+std::string TBenchmarkCheck::Check(TStrToInt32Function candidate,
+                                   const TCallSettings& calls) const {
+  for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+    results_.assign(texts_[k].size(), TCallResult{});
+    const TBatchOutcome outcome = CallCandidate(candidate, texts_[k], results_.data(), calls);
+    for (std::size_t i = 0; i < outcome.Calls; ++i) {
+      const TCallResult& result = results_[i];
+      if (result.Rejected) return "rejected " + StringName(k, i, texts_[k][i]);
+      if (result.Value != expected_[k][i]) {
+        return "returned " + std::to_string(result.Value) + " for " +
+               StringName(k, i, texts_[k][i]) + ", expected " + std::to_string(expected_[k][i]);
+      }
+    }
+    if (outcome.End != TBatchEnd::Completed) {
+      return AbnormalEnd(outcome) + " on " + StringName(k, outcome.Calls, texts_[k][outcome.Calls]);
+    }
+  }
+  return {};
+}

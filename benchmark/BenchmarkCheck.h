@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "benchmark/SubBench.h"
+#include "validation/CandidateCall.h"
+
+// The check that comes before an entry is timed: every string of the three benchmark sets goes
+// once through a checked call, and each value is compared with the reference's. A candidate that
+// passes converts the sets correctly and keeps the calling convention on them, so its timed loops
+// can run bare.
+class TBenchmarkCheck {
+ public:
+  // Takes the sets as they are now and the reference's value of each string.
+  TBenchmarkCheck();
+
+  // Empty when `candidate` passes; otherwise what went wrong, naming the sub-benchmark and the
+  // string: "r14 not preserved on SubBench2 string 17 '-109440697'".
+  std::string Check(TStrToInt32Function candidate, const TCallSettings& calls) const;
+
+ private:
+  std::array<std::vector<TTextRef>, SubBenchmarkCount> texts_;
+  std::array<std::vector<int32_t>, SubBenchmarkCount> expected_;
+  // Scratch for the results of one set; mutable as it holds nothing between calls.
+  mutable std::vector<TCallResult> results_;
+};

@@ -1,0 +1,456 @@
+#include "benchmark/BenchmarkEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "benchmark/BenchmarkCheck.h"
+#include "benchmark/BenchmarkStatistics.h"
+#include "benchmark/ProcessorPin.h"
+#include "candidates/SysUtils.h"
+#include "validation/FaultGuard.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The listener hears of progress at most this often.
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+constexpr double kPercent = 100;
+constexpr std::size_t kNoReference = std::numeric_limits<std::size_t>::max();
+
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return std::string(e.ClassName()) + ": " + e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown exception";
+  }
+}
+
+// The state every mode shares: the listener, the stop flag, the clock.
+class TRunContext {
+ public:
+  TRunContext(const TBenchmarkSettings& settings, TBenchmarkListener& listener,
+              const std::atomic<bool>* stop)
+      : Settings(settings),
+        Listener(listener),
+        stop_(stop),
+        start_(TClock::now()),
+        counterStart_(ReadPerformanceCounter()) {}
+
+  bool StopRequested() const { return stop_ != nullptr && stop_->load(); }
+  const std::atomic<bool>* Stop() const { return stop_; }
+  double Seconds() const { return std::chrono::duration<double>(TClock::now() - start_).count(); }
+  // The run's length so far by the performance counter, the clock of its figures.
+  double CounterSeconds() const {
+    return ScaledSeconds(ReadPerformanceCounter() - counterStart_, 1);
+  }
+
+  // Tells the listener where the run stands, unless it heard of it very recently.
+  void Report(TBenchmarkProgress progress, bool always = false) {
+    const TClock::time_point now = TClock::now();
+    if (!always && now - lastReport_ < kProgressInterval) return;
+    lastReport_ = now;
+    if (progress.RunFraction > 0) {
+      progress.SecondsLeft = Seconds() * (1 - progress.RunFraction) / progress.RunFraction;
+    }
+    Listener.Progress(progress);
+  }
+
+  const TBenchmarkSettings& Settings;
+  TBenchmarkListener& Listener;
+
+ private:
+  const std::atomic<bool>* const stop_;
+  const TClock::time_point start_;
+  const int64_t counterStart_;
+  TClock::time_point lastReport_{};
+};
+
+// One visit: slices of `candidate` in sub-benchmark `subBench` until it is warm; the fastest of
+// the last ones, scaled to the whole sub-benchmark, is the visit's figure. `slices` holds at
+// least MaxSlices ticks, allocated outside the fault guard.
+double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule& schedule,
+             int32_t& last, std::vector<int64_t>& slices) {
+  const TSubBenchmark& sub = SubBenchmarks[static_cast<std::size_t>(subBench)];
+  const int passes = schedule.SlicePasses[static_cast<std::size_t>(subBench)];
+  const auto count = [](int n) { return static_cast<std::size_t>(n); };
+  const auto first = slices.begin();
+  int taken = 0;
+  int64_t lastBest = 0;
+  for (bool warm = false; !warm;) {
+    slices[count(taken++)] = TimePasses(candidate, *sub.Strings, passes, last);
+    if (taken < schedule.MinSlices) continue;
+    const int64_t before = *std::min_element(first, first + taken - schedule.TimedSlices);
+    lastBest = *std::min_element(first + taken - schedule.TimedSlices, first + taken);
+    warm =
+        static_cast<double>(lastBest) >= (1 - schedule.WarmMargin) * static_cast<double>(before) ||
+        taken == schedule.MaxSlices;
+  }
+  return ScaledSeconds(lastBest, sub.Scale * sub.Repetitions / passes);
+}
+
+// The calibration loop: a visit of the reference in the first sub-benchmark.
+double CalibrationVisit(const TPreciseSchedule& schedule, std::vector<int64_t>& slices) {
+  int32_t last = 0;
+  return Visit(ReferenceStrToInt32, 0, schedule, last, slices);
+}
+
+TBenchmarkResult FailedResult(const TFunctionEntry& entry, char digit, std::string reason) {
+  TBenchmarkResult result;
+  result.PlacementDigit = digit;
+  result.FailureReason = std::move(reason);
+  result.Line = FormatBenchmarkFailureLine(entry.Name);
+  return result;
+}
+
+// Runs `action` under the fault guard with `timeLimitSeconds`; the text of what ended it
+// abnormally, empty when nothing.
+template <typename TAction>
+std::string Guarded(const TAction& action, double timeLimitSeconds) {
+  try {
+    RunWithFaultGuard(action, timeLimitSeconds);
+  } catch (...) {
+    return CurrentExceptionText();
+  }
+  return {};
+}
+
+// --- The specified mode: each entry in turn, its sub-benchmarks as they have always been. ---
+
+class TSpecifiedRun {
+ public:
+  TSpecifiedRun(std::span<const TFunctionEntry> entries, TRunContext& context,
+                TBenchmarkRunResult& run)
+      : entries_(entries), context_(context), run_(run) {}
+
+  void Run() {
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      std::optional<TBenchmarkResult> result = BenchmarkEntry(index);
+      if (!result) {
+        run_.Stopped = true;
+        break;
+      }
+      run_.Results.push_back(std::move(*result));
+      context_.Listener.EntryBenchmarked(index, run_.Results.back());
+    }
+    run_.Noise =
+        run_.CalibrationFigures.empty()
+            ? UnmeasuredNoise()
+            : NoiseVerdictOf(SpecifiedModeNoise(run_.CalibrationFigures), context_.CounterSeconds(),
+                             context_.Settings.DecimalSeparator);
+  }
+
+ private:
+  // None when the stop flag ended it.
+  std::optional<TBenchmarkResult> BenchmarkEntry(std::size_t index) {
+    const TFunctionEntry& entry = entries_[index];
+    const char digit = PlacementDigit(entry.Func);
+    TBenchmarkProgress progress;
+    progress.Entry = index;
+    progress.EntryCount = entries_.size();
+    progress.RunFraction = static_cast<double>(index) / static_cast<double>(entries_.size());
+    context_.Report(progress, true);
+    if (context_.Settings.CheckBeforeTiming) {
+      std::string finding = check_.Check(entry.Func, context_.Settings.CheckCalls);
+      if (!finding.empty()) return FailedResult(entry, digit, std::move(finding));
+    }
+    progress.Phase = TBenchmarkPhase::Timing;
+    std::array<double, SubBenchmarkCount> figures{};
+    TBenchmarkResult result;
+    bool stopped = false;
+    for (int k = 0; k < SubBenchmarkCount && !stopped; ++k) {
+      if (context_.StopRequested()) return std::nullopt;
+      progress.SubBench = k + 1;
+      context_.Report(progress, true);
+      run_.CalibrationFigures.push_back(CalibrationVisit(context_.Settings.Schedule, slices_));
+      std::string failure = Guarded(
+          [&] {
+            const std::optional<TSubBenchOutcome> outcome =
+                RunSubBenchmark(k, entry.Func, ticks_, context_.Stop());
+            if (!outcome) {
+              stopped = true;
+              return;
+            }
+            figures[static_cast<std::size_t>(k)] = outcome->Figure;
+            result.LastValues[static_cast<std::size_t>(k)] = outcome->LastValue;
+          },
+          context_.Settings.TimedLoopLimitSeconds);
+      if (!failure.empty()) return FailedResult(entry, digit, std::move(failure));
+    }
+    if (stopped) return std::nullopt;
+    result.Benchmarked = true;
+    result.PlacementDigit = digit;
+    double total = 0;
+    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+      result.Figures[k].Value = figures[k];
+      total += figures[k];
+    }
+    result.Figures[SubBenchmarkCount].Value = total;
+    result.Line = FormatBenchmarkLine(entry.Name, digit, figures[0], figures[1], figures[2]);
+    return result;
+  }
+
+  std::span<const TFunctionEntry> entries_;
+  TRunContext& context_;
+  TBenchmarkRunResult& run_;
+  const TBenchmarkCheck check_;
+  std::array<int64_t, RunCount> ticks_{};
+  std::vector<int64_t> slices_ =
+      std::vector<int64_t>(static_cast<std::size_t>(context_.Settings.Schedule.MaxSlices));
+};
+
+// --- The precise mode: every entry visited once per round in every sub-benchmark. ---
+
+// One candidate of the rotation: an entry of the run, or the reference added for relative figures.
+struct TRotationMember {
+  TFunctionEntry Entry;
+  char Digit = '0';
+  std::string Failure;
+  // Visit figures by sub-benchmark, one per round so far.
+  std::array<std::vector<double>, SubBenchmarkCount> Visits;
+  std::array<int32_t, SubBenchmarkCount> LastValues{};
+};
+
+// Per block of rounds, the estimate of each sub-benchmark and of the total.
+using TBlockEstimates = std::vector<std::array<double, SubBenchmarkCount + 1>>;
+
+class TPreciseRun {
+ public:
+  TPreciseRun(std::span<const TFunctionEntry> entries, TRunContext& context,
+              TBenchmarkRunResult& run)
+      : entries_(entries), context_(context), run_(run), schedule_(context.Settings.Schedule) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      members_.push_back({entries[index], PlacementDigit(entries[index].Func), {}, {}, {}});
+      if (entries[index].Name == ReferenceEntryName) reference_ = index;
+    }
+    if (context.Settings.Relative && reference_ == kNoReference) {
+      reference_ = members_.size();
+      const TFunctionEntry reference{ReferenceEntryName, ReferenceStrToInt32};
+      members_.push_back({reference, PlacementDigit(reference.Func), {}, {}, {}});
+    }
+  }
+
+  void Run() {
+    CheckMembers();
+    for (int round = 0; round < schedule_.Rounds && !run_.Stopped; ++round) RunRound(round);
+    // Every entry is measured until the last round: a stopped run has no result at all.
+    if (run_.Stopped) {
+      run_.Noise = UnmeasuredNoise();
+      return;
+    }
+    run_.Noise =
+        run_.CalibrationFigures.empty()
+            ? UnmeasuredNoise()
+            : NoiseVerdictOf(
+                  PreciseModeNoise(run_.CalibrationFigures, schedule_.Blocks, schedule_.Quantile),
+                  context_.CounterSeconds(), context_.Settings.DecimalSeparator);
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      run_.Results.push_back(ResultOf(members_[index]));
+      context_.Listener.EntryBenchmarked(index, run_.Results.back());
+    }
+  }
+
+ private:
+  void CheckMembers() {
+    if (!context_.Settings.CheckBeforeTiming) return;
+    const TBenchmarkCheck check;
+    TBenchmarkProgress progress;
+    progress.EntryCount = entries_.size();
+    progress.RoundCount = schedule_.Rounds;
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      progress.Entry = std::min(index, entries_.size() - 1);
+      context_.Report(progress);
+      members_[index].Failure =
+          check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
+    }
+  }
+
+  void RunRound(int round) {
+    TBenchmarkProgress progress;
+    progress.Phase = TBenchmarkPhase::Timing;
+    progress.EntryCount = entries_.size();
+    progress.Round = round + 1;
+    progress.RoundCount = schedule_.Rounds;
+    progress.RunFraction = static_cast<double>(round) / schedule_.Rounds;
+    // Every round begins with news, whatever was told just before.
+    context_.Report(progress, true);
+    int sinceCalibration = 0;
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      TRotationMember& member = members_[index];
+      if (!member.Failure.empty()) continue;
+      progress.Entry = std::min(index, entries_.size() - 1);
+      for (int k = 0; k < SubBenchmarkCount && member.Failure.empty(); ++k) {
+        if (context_.StopRequested()) {
+          run_.Stopped = true;
+          return;
+        }
+        progress.SubBench = k + 1;
+        progress.RunFraction = RunFraction(round, index, k);
+        context_.Report(progress);
+        VisitMember(member, k);
+      }
+      if (++sinceCalibration == schedule_.CalibrationEvery) {
+        run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+        sinceCalibration = 0;
+      }
+    }
+    if (sinceCalibration > 0)
+      run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+  }
+
+  double RunFraction(int round, std::size_t member, int subBench) const {
+    const double visitsPerRound = static_cast<double>(members_.size() * SubBenchmarkCount);
+    const double visit = static_cast<double>(member * SubBenchmarkCount + subBench);
+    return (round + visit / visitsPerRound) / schedule_.Rounds;
+  }
+
+  void VisitMember(TRotationMember& member, int subBench) {
+    const std::size_t k = static_cast<std::size_t>(subBench);
+    double figure = 0;
+    member.Failure = Guarded(
+        [&] {
+          figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
+        },
+        context_.Settings.TimedLoopLimitSeconds);
+    if (member.Failure.empty()) member.Visits[k].push_back(figure);
+  }
+
+  // Rounds [first, last) of each block.
+  std::pair<std::size_t, std::size_t> BlockRounds(int block) const {
+    const auto bound = [this](int b) {
+      return static_cast<std::size_t>(b) * static_cast<std::size_t>(schedule_.Rounds) /
+             static_cast<std::size_t>(schedule_.Blocks);
+    };
+    return {bound(block), bound(block + 1)};
+  }
+
+  TBlockEstimates BlockEstimates(const TRotationMember& member) const {
+    TBlockEstimates estimates(static_cast<std::size_t>(schedule_.Blocks));
+    for (int block = 0; block < schedule_.Blocks; ++block) {
+      const auto [first, last] = BlockRounds(block);
+      auto& estimate = estimates[static_cast<std::size_t>(block)];
+      estimate[SubBenchmarkCount] = 0;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const std::vector<double>& visits = member.Visits[k];
+        estimate[k] = Quantile(std::vector<double>(visits.begin() + static_cast<long>(first),
+                                                   visits.begin() + static_cast<long>(last)),
+                               schedule_.Quantile);
+        estimate[SubBenchmarkCount] += estimate[k];
+      }
+    }
+    return estimates;
+  }
+
+  // Each sub-benchmark's figure as the median over the blocks, with its confidence interval; the
+  // total is their sum, its interval that of the blocks' totals.
+  static std::array<TMeasuredFigure, SubBenchmarkCount + 1> Figures(
+      const TBlockEstimates& estimates) {
+    std::array<TMeasuredFigure, SubBenchmarkCount + 1> figures{};
+    for (std::size_t k = 0; k <= SubBenchmarkCount; ++k) {
+      std::vector<double> column;
+      for (const auto& block : estimates) column.push_back(block[k]);
+      const TMedianInterval interval = MedianWithInterval(column);
+      figures[k] = {interval.Median, interval.HalfWidth};
+    }
+    figures[SubBenchmarkCount].Value = 0;
+    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+      figures[SubBenchmarkCount].Value += figures[k].Value;
+    }
+    return figures;
+  }
+
+  static TBlockEstimates Ratios(const TBlockEstimates& entry, const TBlockEstimates& reference) {
+    TBlockEstimates ratios = entry;
+    for (std::size_t block = 0; block < ratios.size(); ++block) {
+      for (std::size_t k = 0; k <= SubBenchmarkCount; ++k) {
+        ratios[block][k] = kPercent * entry[block][k] / reference[block][k];
+      }
+    }
+    return ratios;
+  }
+
+  TBenchmarkResult ResultOf(const TRotationMember& member) const {
+    if (!member.Failure.empty()) return FailedResult(member.Entry, member.Digit, member.Failure);
+    TBenchmarkResult result;
+    result.Benchmarked = true;
+    result.PlacementDigit = member.Digit;
+    result.LastValues = member.LastValues;
+    result.VisitFigures = member.Visits;
+    const TBlockEstimates estimates = BlockEstimates(member);
+    result.Figures = Figures(estimates);
+    const char separator = context_.Settings.DecimalSeparator;
+    const auto line = [&](const std::array<TMeasuredFigure, SubBenchmarkCount + 1>& f) {
+      return FormatPreciseBenchmarkLine(member.Entry.Name, member.Digit, f[0], f[1], f[2], f[3],
+                                        separator);
+    };
+    result.Line = line(result.Figures);
+    if (context_.Settings.Relative && members_[reference_].Failure.empty()) {
+      const TBlockEstimates reference = BlockEstimates(members_[reference_]);
+      std::array<TMeasuredFigure, SubBenchmarkCount + 1> relative =
+          Figures(Ratios(estimates, reference));
+      // The relative total is that of the two totals, like the total itself a sum of medians.
+      relative[SubBenchmarkCount].Value = kPercent * result.Figures[SubBenchmarkCount].Value /
+                                          Figures(reference)[SubBenchmarkCount].Value;
+      result.Relative = relative;
+      result.RelativeLine = line(relative);
+    }
+    return result;
+  }
+
+  std::span<const TFunctionEntry> entries_;
+  TRunContext& context_;
+  TBenchmarkRunResult& run_;
+  const TPreciseSchedule& schedule_;
+  std::vector<TRotationMember> members_;
+  std::size_t reference_ = kNoReference;
+  std::vector<int64_t> slices_ =
+      std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
+};
+
+void RequireRunnable(const TBenchmarkSettings& settings) {
+  if (settings.Mode == TBenchmarkMode::Specified) {
+    if (settings.Relative) {
+      throw std::invalid_argument("relative figures need the precise benchmark mode");
+    }
+    return;
+  }
+  const TPreciseSchedule& schedule = settings.Schedule;
+  const bool slicesValid = std::all_of(schedule.SlicePasses.begin(), schedule.SlicePasses.end(),
+                                       [](int passes) { return passes > 0; });
+  const bool visitsValid = schedule.TimedSlices >= 1 && schedule.MinSlices > schedule.TimedSlices &&
+                           schedule.MaxSlices >= schedule.MinSlices && schedule.WarmMargin >= 0;
+  if (!slicesValid || !visitsValid || schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks ||
+      schedule.Quantile < 0 || schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
+    throw std::invalid_argument("the precise benchmark schedule cannot be run");
+  }
+}
+
+}  // namespace
+
+TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
+                                     const TBenchmarkSettings& settings,
+                                     TBenchmarkListener& listener, const std::atomic<bool>* stop) {
+  RequireRunnable(settings);
+  ReadTimerFrequency();
+  TBenchmarkRunResult run;
+  TRunContext context(settings, listener, stop);
+  if (settings.Mode == TBenchmarkMode::Specified) {
+    listener.RunStarting(-1);
+    TSpecifiedRun(entries, context, run).Run();
+  } else {
+    // Held on one processor, the warm state that a visit builds stays where the slices run.
+    const TProcessorPin pin;
+    run.Processor = pin.Processor();
+    listener.RunStarting(run.Processor);
+    TPreciseRun(entries, context, run).Run();
+  }
+  run.Seconds = context.CounterSeconds();
+  return run;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkLine.h"
+#include "benchmark/NoiseVerdict.h"
+#include "benchmark/SubBench.h"
+#include "registry/FunctionRegistry.h"
+#include "validation/CandidateCall.h"
+
+// What the front ends (the window's commands, the command line) ask of benchmarking: entries in,
+// one result per entry out, in their order, with progress and a way to stop. Every timed loop runs
+// on the calling thread; the engine starts no thread of its own.
+
+enum class TBenchmarkMode {
+  // Seven runs over each whole set, the best one rounded to a whole number: the figures and lines
+  // of the three sub-benchmarks as they have always been.
+  Specified,
+  // Many short warm slices of every entry, interleaved so that all entries sample the same
+  // periods of the machine; figures with one decimal and their uncertainty.
+  Precise,
+};
+
+// How the precise mode cuts the work. The defaults are the mode; other values serve tests and
+// measurements of the schedule itself.
+struct TPreciseSchedule {
+  // Passes over each sub-benchmark's set in one timed slice.
+  std::array<int, SubBenchmarkCount> SlicePasses = {280, 10, 6};
+  // A visit runs slices until the entry is warm: until its last TimedSlices slices are no more
+  // than WarmMargin faster than the best slice before them. The fastest of those last slices is
+  // the visit's figure. A candidate that is still learning the set's branches keeps its visit
+  // going, up to MaxSlices.
+  int TimedSlices = 5;
+  double WarmMargin = 0.01;
+  // Slices per visit, at least and at most.
+  int MinSlices = 8;
+  int MaxSlices = 40;
+  // Rounds; each visits every entry once in each sub-benchmark.
+  int Rounds = 100;
+  // The rounds are cut into this many blocks of consecutive rounds. In each block a sub-benchmark
+  // is estimated by this quantile of its visits' figures: the fast end, where the host left the
+  // processor to the entry, without the luckiest slice. The figure is the median of the blocks'
+  // estimates, its uncertainty their disagreement; a block spent in a slow phase of the host
+  // moves neither much.
+  int Blocks = 10;
+  double Quantile = 0.1;
+  // A calibration visit after every this many entries of a round (and at the end of a round).
+  int CalibrationEvery = 8;
+};
+
+struct TBenchmarkSettings {
+  TBenchmarkMode Mode = TBenchmarkMode::Specified;
+  // Each entry's figures also as percent of the reference's ("StrToInt32_RTL_Pas_1_a"), measured
+  // interleaved with it; the reference is added to the rotation when it is not among the entries.
+  // Precise mode only.
+  bool Relative = false;
+  // Before an entry is timed, every string of the three sets goes once through a checked call and
+  // its value is compared with the reference's; any difference fails the entry. Off, a candidate
+  // that converts wrongly gets figures and one that breaks the calling convention is timed anyway.
+  bool CheckBeforeTiming = true;
+  // How the check calls the candidate (its call timeout above all).
+  TCallSettings CheckCalls;
+  // A sub-benchmark of the specified mode, or a visit of the precise one, that has not ended after
+  // this many seconds fails its entry ("did not return within 120 s"); 0 for no limit. The
+  // reference takes about a second for its slowest sub-benchmark.
+  double TimedLoopLimitSeconds = 120;
+  // The user's decimal separator, for the one-decimal figures of the precise lines.
+  char DecimalSeparator = '.';
+  TPreciseSchedule Schedule;
+};
+
+// What one entry gave.
+struct TBenchmarkResult {
+  // False when the entry failed; Line is then its failure line.
+  bool Benchmarked = false;
+  char PlacementDigit = '0';
+  // SubBench1 to SubBench3 and the total (the sum of the three). Specified mode: whole numbers and
+  // no uncertainty (0). Precise mode: the half-width of a 95 % confidence interval beside each.
+  std::array<TMeasuredFigure, 4> Figures{};
+  // Relative mode: the same four as percent of the reference's, with their uncertainty.
+  std::optional<std::array<TMeasuredFigure, 4>> Relative;
+  // The last value each sub-benchmark's candidate call returned (the window's ResultEdit shows
+  // that of SubBench3).
+  std::array<int32_t, SubBenchmarkCount> LastValues{};
+  // Why it failed: the check's finding ("r14 not preserved on SubBench2 string 17 '-109440697'",
+  // "returned 5 for SubBench1 string 2 '2', expected 2"), or the exception that ended the timing.
+  std::string FailureReason;
+  // The report line: the benchmark line (specified or precise) or the failure line.
+  std::string Line;
+  // Relative mode: the same line with the relative figures in place of the measured ones.
+  std::string RelativeLine;
+  // Precise mode: the figure of each visit in each sub-benchmark, in the order they were taken.
+  std::array<std::vector<double>, SubBenchmarkCount> VisitFigures;
+};
+
+// What the whole run gave.
+struct TBenchmarkRunResult {
+  // One per entry finished, in the order of the entries.
+  std::vector<TBenchmarkResult> Results;
+  // How noisy the machine was while the run measured.
+  TNoiseVerdict Noise;
+  // True when the stop flag ended the run early.
+  bool Stopped = false;
+  // The processor the timed loops were held on; -1 when they were not held on one.
+  int Processor = -1;
+  // How long the run took, by the performance counter.
+  double Seconds = 0;
+  // The calibration loop's figures in the order they were taken.
+  std::vector<double> CalibrationFigures;
+};
+
+enum class TBenchmarkPhase { Checking, Timing };
+
+// Where the run stands; handed to the listener a few times a second.
+struct TBenchmarkProgress {
+  TBenchmarkPhase Phase = TBenchmarkPhase::Checking;
+  std::size_t Entry = 0;       // index of the entry now worked on, into the run's entries
+  std::size_t EntryCount = 0;  // entries in the run
+  int SubBench = 0;            // 1 to 3 while timing; 0 while checking
+  int Round = 0;               // precise mode: the round now running, from 1
+  int RoundCount = 0;          // precise mode: rounds in the run
+  double RunFraction = 0;      // 0 to 1: how much of the whole run is done
+  double SecondsLeft = -1;     // an estimate; negative while unknown
+};
+
+// The front end's side of a run, called on the calling thread between timed loops: keep it short
+// (hand the news to another thread), since the time it takes is time between two slices.
+class TBenchmarkListener {
+ public:
+  virtual ~TBenchmarkListener() = default;
+  // The processor the timed loops are held on (-1 when none), before anything is timed: a front
+  // end keeps its other threads off it for the run.
+  virtual void RunStarting(int) {}
+  // The result of entries[index], in the order of the entries. The specified mode tells each as
+  // soon as the entry is done; the precise mode tells all at the end, since every entry is
+  // measured until the last round.
+  virtual void EntryBenchmarked(std::size_t, const TBenchmarkResult&) {}
+  virtual void Progress(const TBenchmarkProgress&) {}
+};
+
+// The reference candidate's registered name, the base of the relative figures.
+inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
+
+// Benchmarks `entries` in `settings.Mode`. When `stop` becomes true the run ends before the next
+// timed run (specified mode) or visit (precise mode): the results returned (and told) are those of
+// the entries finished before it, which in the precise mode are none.
+// Reads TimerFrequency first (Exception "QueryPerformanceFrequency failed"); std::invalid_argument
+// for relative figures in the specified mode or a schedule that cannot be run. Every failure of
+// one entry becomes its failure line; the run goes on.
+TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
+                                     const TBenchmarkSettings& settings,
+                                     TBenchmarkListener& listener,
+                                     const std::atomic<bool>* stop = nullptr);

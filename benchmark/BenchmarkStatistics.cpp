@@ -1,0 +1,50 @@
+#include "benchmark/BenchmarkStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+// Student's t for a two-sided 95 % interval, by degrees of freedom from 1.
+constexpr double kStudentT95[] = {
+    12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+    2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+    2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042,
+};
+// Beyond the table the normal distribution's value is close enough.
+constexpr double kNormal95 = 1.960;
+// The median absolute deviation times this estimates the standard deviation of normal values.
+constexpr double kDeviationPerMad = 1.4826;
+// The standard error of a median is sqrt(pi / 2) times that of a mean, for normal values.
+constexpr double kMedianErrorPerMeanError = 1.2533;
+
+double StudentT95(std::size_t degreesOfFreedom) {
+  return degreesOfFreedom <= std::size(kStudentT95) ? kStudentT95[degreesOfFreedom - 1] : kNormal95;
+}
+
+}  // namespace
+
+double Quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  const double position = q * static_cast<double>(values.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(std::floor(position));
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  const double weight = position - static_cast<double>(below);
+  return values[below] + weight * (values[above] - values[below]);
+}
+
+TMedianInterval MedianWithInterval(std::span<const double> values) {
+  TMedianInterval interval;
+  const std::vector<double> all(values.begin(), values.end());
+  interval.Median = Quantile(all, 0.5);
+  if (values.size() < 2) return interval;
+  std::vector<double> deviations;
+  for (const double value : values) deviations.push_back(std::fabs(value - interval.Median));
+  const double deviation = kDeviationPerMad * Quantile(deviations, 0.5);
+  interval.StandardError =
+      kMedianErrorPerMeanError * deviation / std::sqrt(static_cast<double>(values.size()));
+  interval.HalfWidth = StudentT95(values.size() - 1) * interval.StandardError;
+  return interval;
+}

@@ -1,0 +1,269 @@
+// strtoint32-benchstat: how repeatable the two benchmark modes are on this machine.
+//
+//   strtoint32-benchstat [--passes N] [--modes sp|s|p] [--relative] [--rounds R] [--dump FILE]
+//                        [names...]
+//
+// Benchmarks the named entries (all when none are named) N times (3 by default) in each mode, the
+// modes alternating (specified, precise, specified, ...), all in this one process on identical
+// code, and prints for each mode what a Bench Test would show: the spread of each entry's totals
+// between the passes, the share of pairs in each colour band, the alignment spread of each
+// candidate in each pass, the noise verdicts and the time taken; --relative adds the same for the
+// precise runs' figures relative to the reference. --dump writes every precise visit
+// and calibration figure for a closer look. Pin it to one processor (taskset -c N) to measure.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ProgramStartup.h"
+#include "app/ReportAnalysis.h"
+#include "benchmark/BenchmarkEngine.h"
+#include "registry/FunctionRegistry.h"
+#include "validation/ValidationSets.h"
+
+namespace {
+
+constexpr char kSeparator = '.';
+
+struct TOptions {
+  int Passes = 3;
+  std::string Modes = "sp";
+  std::optional<int> Rounds;
+  bool Relative = false;
+  std::string DumpFile;
+  std::vector<std::string> Names;
+};
+
+struct TModeRuns {
+  TBenchmarkMode Mode;
+  std::vector<TBenchmarkRunResult> Runs;
+  // Shows the relative lines of the runs in place of the measured ones.
+  bool Relative = false;
+
+  const std::string& Line(std::size_t pass, std::size_t entry) const {
+    const TBenchmarkResult& result = Runs[pass].Results[entry];
+    return Relative && result.Benchmarked ? result.RelativeLine : result.Line;
+  }
+  std::string Name() const {
+    return std::string(Mode == TBenchmarkMode::Specified ? "specified" : "precise") +
+           (Relative ? " relative" : "");
+  }
+};
+
+class TQuietListener : public TBenchmarkListener {
+ public:
+  void Progress(const TBenchmarkProgress& progress) override {
+    std::fprintf(stderr, "\r  entry %zu/%zu round %d/%d  %.0f s left   ", progress.Entry + 1,
+                 progress.EntryCount, progress.Round, progress.RoundCount, progress.SecondsLeft);
+  }
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--passes" && hasValue) {
+      options.Passes = std::atoi(argv[++i]);
+    } else if (arg == "--modes" && hasValue) {
+      options.Modes = argv[++i];
+    } else if (arg == "--rounds" && hasValue) {
+      options.Rounds = std::atoi(argv[++i]);
+    } else if (arg == "--relative") {
+      options.Relative = true;
+    } else if (arg == "--dump" && hasValue) {
+      options.DumpFile = argv[++i];
+    } else if (arg.starts_with("--")) {
+      std::cerr << "strtoint32-benchstat: unknown option '" << arg << "'\n";
+      return false;
+    } else {
+      options.Names.push_back(arg);
+    }
+  }
+  return options.Passes >= 2;
+}
+
+std::vector<TFunctionEntry> SelectedEntries(const std::vector<std::string>& names) {
+  if (names.empty()) return RegisteredFunctions;
+  std::vector<TFunctionEntry> entries;
+  for (const std::string& name : names) {
+    for (const TFunctionEntry& entry : RegisteredFunctions) {
+      if (entry.Name == name) entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The spread of two report lines as the analysis reads them.
+double LineSpread(const std::string& a, const std::string& b) {
+  return Spread(LineValue(a, kSeparator), LineValue(b, kSeparator)).value_or(0);
+}
+
+void PrintEntryTable(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
+  std::printf("\n%s mode: totals per pass, largest spread between passes [%%]\n",
+              mode.Name().c_str());
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    std::printf("  %-26s", entries[e].Name.c_str());
+    double largest = 0;
+    for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
+      const TBenchmarkResult& result = mode.Runs[p].Results[e];
+      std::printf(" %7s", TotalText(mode.Line(p, e)).c_str());
+      if (mode.Mode == TBenchmarkMode::Precise) {
+        const auto& figures = mode.Relative && result.Relative ? *result.Relative : result.Figures;
+        std::printf("+-%-4.1f", figures[3].Uncertainty);
+      }
+      for (std::size_t q = p + 1; q < mode.Runs.size(); ++q) {
+        largest = std::max(largest, LineSpread(mode.Line(p, e), mode.Line(q, e)));
+      }
+    }
+    std::printf("  %5.2f\n", largest);
+  }
+}
+
+// Per candidate (base name), the largest spread between lines of its copies within each pass.
+void PrintAlignment(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
+  std::map<std::string, std::vector<std::size_t>> copies;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (entries[e].Name.size() > 2) copies[LineBase(entries[e].Name + '\t')].push_back(e);
+  }
+  std::printf("\n%s mode: alignment spread per candidate in each pass [%%], copies' totals\n",
+              mode.Name().c_str());
+  for (const auto& [base, members] : copies) {
+    if (members.size() < 2) continue;
+    std::printf("  %-24s", base.c_str());
+    for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
+      double largest = 0;
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        for (std::size_t j = i + 1; j < members.size(); ++j) {
+          largest =
+              std::max(largest, LineSpread(mode.Line(p, members[i]), mode.Line(p, members[j])));
+        }
+      }
+      std::printf(" %5.2f", largest);
+    }
+    std::printf("  |");
+    for (const std::size_t member : members) {
+      std::printf(" %c:%s", mode.Runs[0].Results[member].PlacementDigit,
+                  TotalText(mode.Line(0, member)).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
+  std::vector<double> largestSpreads;
+  int pairs = 0;
+  int green = 0;
+  int yellow = 0;
+  int red = 0;
+  double maxSpread = 0;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    double largest = 0;
+    for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
+      for (std::size_t q = p + 1; q < mode.Runs.size(); ++q) {
+        const double spread = LineSpread(mode.Line(p, e), mode.Line(q, e));
+        largest = std::max(largest, spread);
+        ++pairs;
+        (spread <= 1.0 ? green : spread <= 3.0 ? yellow : red) += 1;
+      }
+    }
+    largestSpreads.push_back(largest);
+    maxSpread = std::max(maxSpread, largest);
+  }
+  std::printf(
+      "\n%s mode: median spread %.2f %%, max spread %.2f %%, pairs green %.0f %% "
+      "yellow %.0f %% red %.0f %%\n",
+      mode.Name().c_str(), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
+      100.0 * yellow / pairs, 100.0 * red / pairs);
+  for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
+    std::printf("  pass %zu: %6.1f s on processor %d; %s\n", p + 1, mode.Runs[p].Seconds,
+                mode.Runs[p].Processor, mode.Runs[p].Noise.Text.c_str());
+  }
+}
+
+void Dump(std::ofstream& out, int pass, const TModeRuns& mode,
+          const std::vector<TFunctionEntry>& entries) {
+  const TBenchmarkRunResult& run = mode.Runs.back();
+  out << "run " << (mode.Mode == TBenchmarkMode::Specified ? "specified" : "precise") << ' ' << pass
+      << ' ' << run.Seconds << '\n';
+  out << "calibration";
+  for (const double figure : run.CalibrationFigures) out << ' ' << figure;
+  out << '\n';
+  for (std::size_t e = 0; e < run.Results.size(); ++e) {
+    const TBenchmarkResult& result = run.Results[e];
+    out << "line " << result.Line << '\n';
+    for (std::size_t k = 0; k < result.VisitFigures.size(); ++k) {
+      if (result.VisitFigures[k].empty()) continue;
+      out << "visits " << entries[e].Name << ' ' << k + 1;
+      for (const double figure : result.VisitFigures[k]) out << ' ' << figure;
+      out << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::cerr << "usage: strtoint32-benchstat [--passes N>=2] [--modes sp|s|p] [--rounds R] "
+                 "[--dump FILE] [names...]\n";
+    return 2;
+  }
+  InitialiseModules();
+  BuildDataSets();
+  SortFunctions();
+  const std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
+  std::vector<TModeRuns> modes;
+  for (const char m : options.Modes) {
+    modes.push_back({m == 's' ? TBenchmarkMode::Specified : TBenchmarkMode::Precise, {}});
+  }
+  std::ofstream dump;
+  if (!options.DumpFile.empty()) dump.open(options.DumpFile);
+  TQuietListener listener;
+  for (int pass = 0; pass < options.Passes; ++pass) {
+    for (TModeRuns& mode : modes) {
+      TBenchmarkSettings settings;
+      settings.Mode = mode.Mode;
+      if (options.Rounds) settings.Schedule.Rounds = *options.Rounds;
+      settings.Relative = options.Relative && mode.Mode == TBenchmarkMode::Precise;
+      std::fprintf(stderr, "pass %d, %s mode\n", pass + 1, mode.Name().c_str());
+      mode.Runs.push_back(BenchmarkEntries(entries, settings, listener));
+      std::fprintf(stderr, "\r  %.1f s; %s\n", mode.Runs.back().Seconds,
+                   mode.Runs.back().Noise.Text.c_str());
+      if (dump.is_open()) Dump(dump, pass, mode, entries);
+    }
+  }
+  if (options.Relative) {
+    const std::size_t measured = modes.size();
+    for (std::size_t m = 0; m < measured; ++m) {
+      if (modes[m].Mode == TBenchmarkMode::Precise && !modes[m].Relative) {
+        modes.push_back(modes[m]);
+        modes.back().Relative = true;
+      }
+    }
+  }
+  for (const TModeRuns& mode : modes) {
+    PrintEntryTable(entries, mode);
+    PrintAlignment(entries, mode);
+  }
+  for (const TModeRuns& mode : modes) PrintSummary(entries, mode);
+  if (options.Modes == "sp") {
+    double seconds[2] = {0, 0};
+    for (std::size_t m = 0; m < 2; ++m) {
+      for (const TBenchmarkRunResult& run : modes[m].Runs) seconds[m] += run.Seconds;
+    }
+    std::printf("\ntime precise / specified: %.2f\n", seconds[1] / seconds[0]);
+  }
+  return 0;
+}

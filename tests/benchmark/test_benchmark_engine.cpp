@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkData.h"
+#include "benchmark/BenchmarkEngine.h"
+#include "candidates/StrToInt32RTLUnit.h"
+
+#ifdef S32_HOSTILE_CANDIDATES
+#include "tests/callpath/HostileCandidates.h"
+#endif
+
+namespace {
+
+// Simulated time: every call of a costed candidate adds its cost, every counter read one tick,
+// each scaled by the machine's speed at that read. Real time plays no part, so every figure is
+// known in advance.
+int64_t pendingWork = 0;
+
+class TSimulatedCounter : public TPerformanceCounter {
+ public:
+  bool QueryPerformanceFrequency(int64_t& value) override {
+    value = kFrequency;
+    return true;
+  }
+  bool QueryPerformanceCounter(int64_t& count) override {
+    const double speed = slowdown ? slowdown(reads) : 1.0;
+    now += static_cast<int64_t>(std::llround(static_cast<double>(pendingWork + 1) * speed));
+    pendingWork = 0;
+    count = reads++ == 0 ? now - runBeganEarlierBy : now;
+    return true;
+  }
+
+  static constexpr int64_t kFrequency = 1000000000;
+  // How much slower than at its best the machine is at the n-th read.
+  std::function<double(int64_t)> slowdown;
+  // The first read, the start of a run, lies this much further back: the runs here take little
+  // real time, but the noise verdict judges only runs of minutes.
+  int64_t runBeganEarlierBy = 300 * kFrequency;
+  int64_t reads = 0;
+  int64_t now = 0;
+};
+
+// Converts as the reference does, at a cost of Cost ticks per call.
+template <int Cost>
+int32_t Costed(const char* chars, std::size_t length) {
+  pendingWork += Cost;
+  return ReferenceStrToInt32(chars, length);
+}
+
+int32_t WrongOnNegativeHex(const char* chars, std::size_t length) {
+  const int32_t value = ReferenceStrToInt32(chars, length);
+  return std::string_view(chars, length) == "-$1" ? value + 1 : value;
+}
+
+int32_t RejectingBlanks(const char* chars, std::size_t length) {
+  if (length > 0 && chars[0] == ' ') RaiseInvalidInteger(chars, length);
+  return ReferenceStrToInt32(chars, length);
+}
+
+const volatile char* ForbiddenPage() {
+  static void* const page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+                                 PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<const volatile char*>(page);
+}
+
+int32_t Faulting(const char*, std::size_t) {
+  return *ForbiddenPage();
+}
+
+int32_t Constant(const char*, std::size_t) {
+  return 5;
+}
+
+int32_t NeverReturning(const char*, std::size_t) {
+  for (volatile bool forever = true; forever;) {
+  }
+  return 0;
+}
+
+// Correct for the check (one call per string of the three sets), then as cheap as a call can be,
+// so that the specified mode's full runs take little real time.
+int callsBeforeTiming = 0;
+int32_t CorrectOnlyForTheCheck(const char* chars, std::size_t length) {
+  if (callsBeforeTiming == 0) return 0;
+  --callsBeforeTiming;
+  return ReferenceStrToInt32(chars, length);
+}
+constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
+
+class TRecordingListener : public TBenchmarkListener {
+ public:
+  void RunStarting(int processor) override { processors.push_back(processor); }
+  void EntryBenchmarked(std::size_t index, const TBenchmarkResult& result) override {
+    told.push_back(index);
+    lines.push_back(result.Line);
+    if (onEntry) onEntry(index);
+  }
+  void Progress(const TBenchmarkProgress& progress) override {
+    ++progressCalls;
+    if (onProgress) onProgress(progress);
+  }
+
+  std::vector<int> processors;
+  std::vector<std::size_t> told;
+  std::vector<std::string> lines;
+  int progressCalls = 0;
+  std::function<void(std::size_t)> onEntry;
+  std::function<void(const TBenchmarkProgress&)> onProgress;
+};
+
+// A schedule small enough for tests: one pass per slice.
+TPreciseSchedule SmallSchedule() {
+  TPreciseSchedule schedule;
+  schedule.SlicePasses = {1, 1, 1};
+  schedule.TimedSlices = 2;
+  schedule.MinSlices = 3;
+  schedule.MaxSlices = 5;
+  schedule.Rounds = 6;
+  schedule.Blocks = 3;
+  schedule.CalibrationEvery = 2;
+  return schedule;
+}
+
+// The figure of one slice of `passes` passes at `cost` ticks per call, slowed down by `speed`,
+// in the unit of sub-benchmark k.
+double ExpectedFigure(int k, int cost, int passes, double speed = 1.0) {
+  const TSubBenchmark& sub = SubBenchmarks[static_cast<std::size_t>(k)];
+  const double ticks =
+      std::llround((static_cast<double>(cost) * passes * sub.Strings->size() + 1) * speed);
+  return ticks / TSimulatedCounter::kFrequency * sub.Scale * sub.Repetitions / passes;
+}
+
+class BenchmarkEngine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    BuildBenchmarkStrings1();
+    BuildBenchmarkStrings2();
+    BuildBenchmarkStrings3();
+  }
+  void SetUp() override {
+    PerformanceCounter = &counter;
+    pendingWork = 0;
+    precise.Mode = TBenchmarkMode::Precise;
+    precise.Schedule = SmallSchedule();
+  }
+  void TearDown() override { PerformanceCounter = &SystemPerformanceCounter(); }
+
+  TBenchmarkRunResult Run(const std::vector<TFunctionEntry>& entries,
+                          const TBenchmarkSettings& settings,
+                          const std::atomic<bool>* stop = nullptr) {
+    return BenchmarkEntries(entries, settings, listener, stop);
+  }
+
+  TSimulatedCounter counter;
+  TRecordingListener listener;
+  TBenchmarkSettings precise;
+};
+
+TEST_F(BenchmarkEngine, PreciseFiguresAreInTheSpecifiedUnitWithOneDecimal) {
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<100>}}, precise);
+  ASSERT_EQ(run.Results.size(), 1u);
+  const TBenchmarkResult& result = run.Results[0];
+  ASSERT_TRUE(result.Benchmarked) << result.FailureReason;
+  double total = 0;
+  for (int k = 0; k < SubBenchmarkCount; ++k) {
+    const double expected = ExpectedFigure(k, 100, 1);
+    EXPECT_NEAR(result.Figures[static_cast<std::size_t>(k)].Value, expected, 1e-9 * expected);
+    // Every visit took the same time: nothing is uncertain.
+    EXPECT_NEAR(result.Figures[static_cast<std::size_t>(k)].Uncertainty, 0, 1e-9);
+    total += expected;
+  }
+  EXPECT_NEAR(result.Figures[3].Value, total, 1e-9 * total);
+  EXPECT_EQ(result.LastValues, (std::array<int32_t, 3>{-21284, -288022, 363815}));
+  char expectedLine[160];
+  std::snprintf(expectedLine, sizeof expectedLine,
+                "StrToInt32_X_Pas_1_a\t%c\t%.1f+-0.0\t%.1f+-0.0\t%.1f+-0.0\t+-0.0\t%.1f",
+                PlacementDigit(Costed<100>), ExpectedFigure(0, 100, 1), ExpectedFigure(1, 100, 1),
+                ExpectedFigure(2, 100, 1), total);
+  EXPECT_EQ(result.Line, expectedLine);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
+  EXPECT_EQ(run.Noise.Text, "Machine noise 0.0 %: quiet, the spread colours are meaningful");
+}
+
+TEST_F(BenchmarkEngine, SpecifiedModeKeepsItsFiguresAndThePreciseOnesAgreeWithThem) {
+  const std::vector<TFunctionEntry> entries = {{"StrToInt32_X_Pas_1_a", Costed<3>}};
+  const TBenchmarkRunResult specified = Run(entries, TBenchmarkSettings{});
+  ASSERT_TRUE(specified.Results[0].Benchmarked) << specified.Results[0].FailureReason;
+  // A run is all passes of a set at 3 ticks per call and one tick for the read.
+  std::array<double, 3> figures{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TSubBenchmark& sub = SubBenchmarks[k];
+    const double ticks = 3.0 * sub.Repetitions * static_cast<double>(sub.Strings->size()) + 1;
+    figures[k] = std::nearbyint(ticks / TSimulatedCounter::kFrequency * sub.Scale);
+  }
+  EXPECT_EQ(specified.Results[0].Line,
+            FormatBenchmarkLine("StrToInt32_X_Pas_1_a", PlacementDigit(Costed<3>), figures[0],
+                                figures[1], figures[2]));
+  EXPECT_EQ(specified.Results[0].LastValues, (std::array<int32_t, 3>{-21284, -288022, 363815}));
+  EXPECT_EQ(specified.Processor, -1);
+  precise.Schedule.SlicePasses = {280, 10, 6};
+  precise.Schedule.Rounds = 3;
+  const TBenchmarkRunResult sliced = Run(entries, precise);
+  ASSERT_TRUE(sliced.Results[0].Benchmarked);
+  for (std::size_t k = 0; k < 4; ++k) {
+    // The specified figure is rounded to a whole number; the sliced one differs by that only.
+    EXPECT_NEAR(specified.Results[0].Figures[k].Value, sliced.Results[0].Figures[k].Value, 1.5)
+        << k;
+  }
+}
+
+TEST_F(BenchmarkEngine, ACandidateThatFailsItsCheckGetsTheFailureLineAndTheRunGoesOn) {
+  const struct {
+    TStrToInt32Function candidate;
+    const char* reason;
+  } cases[] = {
+      {WrongOnNegativeHex, "returned 0 for SubBench1 string 97 '-$1', expected -1"},
+      {RejectingBlanks, "rejected SubBench1 string 165 ' 0'"},
+      {Faulting, "External exception SIGSEGV (Segmentation fault) on SubBench1 string 0 '0'"},
+  };
+  for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
+    for (const auto& c : cases) {
+      TBenchmarkSettings settings = precise;
+      settings.Mode = mode;
+      settings.Schedule.SlicePasses = {1, 1, 1};
+      callsBeforeTiming = kCheckedStrings;
+      const TBenchmarkRunResult run = Run(
+          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck}},
+          settings);
+      ASSERT_EQ(run.Results.size(), 2u);
+      EXPECT_FALSE(run.Results[0].Benchmarked);
+      EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
+      EXPECT_EQ(run.Results[0].FailureReason, c.reason);
+      EXPECT_TRUE(run.Results[1].Benchmarked) << run.Results[1].FailureReason;
+    }
+  }
+}
+
+#ifdef S32_HOSTILE_CANDIDATES
+TEST_F(BenchmarkEngine, ACandidateThatBreaksTheCallingConventionIsNeverTimed) {
+  const struct {
+    TStrToInt32Function candidate;
+    const char* reason;
+  } cases[] = {
+      // First, while no timed loop has set the watchdog a longer limit.
+      {NeverReturns, "did not return within 0.2 s on SubBench1 string 0 '0'"},
+      {ChangesR14, "r14 not preserved on SubBench1 string 0 '0'"},
+      {LeavesDirectionFlagSet, "direction flag set on SubBench1 string 0 '0'"},
+  };
+  for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
+    for (const auto& c : cases) {
+      TBenchmarkSettings settings = precise;
+      settings.Mode = mode;
+      settings.CheckCalls.TimeoutSeconds = 0.2;
+      settings.TimedLoopLimitSeconds = 2;
+      callsBeforeTiming = kCheckedStrings;
+      const TBenchmarkRunResult run = Run(
+          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck}},
+          settings);
+      ASSERT_EQ(run.Results.size(), 2u);
+      EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
+      EXPECT_EQ(run.Results[0].FailureReason, c.reason);
+      EXPECT_TRUE(run.Results[1].Benchmarked) << run.Results[1].FailureReason;
+    }
+  }
+}
+#endif
+
+TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
+  const struct {
+    TStrToInt32Function candidate;
+    const char* reason;
+  } cases[] = {
+      {Faulting, "EExternal: External exception SIGSEGV (Segmentation fault)"},
+      {NeverReturning, "ETimedOut: did not return within 0.2 s"},
+  };
+  for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
+    for (const auto& c : cases) {
+      TBenchmarkSettings settings = precise;
+      settings.Mode = mode;
+      settings.CheckBeforeTiming = false;
+      settings.TimedLoopLimitSeconds = 0.2;
+      const TBenchmarkRunResult run = Run(
+          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
+      ASSERT_EQ(run.Results.size(), 2u);
+      EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
+      EXPECT_EQ(run.Results[0].FailureReason, c.reason);
+      EXPECT_TRUE(run.Results[1].Benchmarked);
+    }
+  }
+}
+
+TEST_F(BenchmarkEngine, RelativeFiguresArePercentOfTheReferenceMeasuredAlongside) {
+  precise.Relative = true;
+  // The reference is not among the entries: it is measured for the ratios and not reported.
+  const TBenchmarkRunResult run =
+      Run({{"StrToInt32_X_Pas_1_a", Costed<50>}, {"StrToInt32_Y_Pas_2_a", Costed<200>}}, precise);
+  ASSERT_EQ(run.Results.size(), 2u);
+  const TBenchmarkResult& fast = run.Results[0];
+  ASSERT_TRUE(fast.Relative.has_value());
+  // The reference itself adds no simulated work, only the tick of each read.
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double expected = 100 * ExpectedFigure(static_cast<int>(k), 50, 1) /
+                            ExpectedFigure(static_cast<int>(k), 0, 1);
+    EXPECT_NEAR((*fast.Relative)[k].Value, expected, 1e-9 * expected) << k;
+  }
+  EXPECT_NEAR((*run.Results[1].Relative)[0].Value / (*fast.Relative)[0].Value,
+              (200.0 * 213 + 1) / (50.0 * 213 + 1), 1e-9);
+  EXPECT_TRUE(fast.RelativeLine.starts_with("StrToInt32_X_Pas_1_a\t"));
+  EXPECT_NE(fast.RelativeLine, fast.Line);
+}
+
+TEST_F(BenchmarkEngine, TheReferenceAmongTheEntriesIsItsOwnHundredPercent) {
+  precise.Relative = true;
+  const TBenchmarkRunResult run =
+      Run({{ReferenceEntryName, Costed<7>}, {"StrToInt32_X_Pas_1_a", Costed<14>}}, precise);
+  ASSERT_EQ(run.Results.size(), 2u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_DOUBLE_EQ((*run.Results[0].Relative)[k].Value, 100.0);
+  }
+  EXPECT_TRUE(run.Results[0].RelativeLine.ends_with("\t+-0.0\t100.0"));
+}
+
+TEST_F(BenchmarkEngine, RelativeFiguresNeedThePreciseMode) {
+  TBenchmarkSettings settings;
+  settings.Relative = true;
+  EXPECT_THROW(Run({}, settings), std::invalid_argument);
+  precise.Schedule.Rounds = 2;  // fewer rounds than blocks
+  EXPECT_THROW(Run({}, precise), std::invalid_argument);
+}
+
+// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices;
+// the run's first read comes before them.
+constexpr int64_t kReadsPerRound = 24;
+
+int64_t RoundOfRead(int64_t read) {
+  return (read - 1) / kReadsPerRound;
+}
+
+TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSaySo) {
+  precise.Schedule.Rounds = 12;
+  precise.Schedule.Blocks = 6;
+  counter.slowdown = [](int64_t read) {
+    return 1.0 + 0.5 * static_cast<double>(RoundOfRead(read));
+  };
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::VeryNoisy);
+  EXPECT_TRUE(
+      run.Noise.Text.ends_with("too noisy, the spread colours are not meaningful for this run"));
+  EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.1 * run.Results[0].Figures[3].Value);
+}
+
+TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
+  precise.Schedule.Rounds = 12;
+  precise.Schedule.Blocks = 6;
+  // Rounds 4 and 5, the third block, at half speed.
+  counter.slowdown = [](int64_t read) {
+    return RoundOfRead(read) == 4 || RoundOfRead(read) == 5 ? 2.0 : 1.0;
+  };
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked);
+  const std::vector<double>& visits = run.Results[0].VisitFigures[0];
+  EXPECT_NEAR(visits[4], ExpectedFigure(0, 10, 1, 2.0), 1e-9);
+  EXPECT_NEAR(run.Results[0].Figures[0].Value, ExpectedFigure(0, 10, 1), 1e-9);
+  EXPECT_NEAR(run.Results[0].Figures[3].Uncertainty, 0, 1e-9);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
+}
+
+TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
+  counter.runBeganEarlierBy = 0;
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
+  EXPECT_EQ(run.Noise.Text,
+            "Machine noise 0.0 % in a run of 0 s, too short to show the host's slow phases: "
+            "spreads up to 3 % (yellow) may come from the machine alone");
+}
+
+TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {
+  for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
+    TRecordingListener fresh;
+    TBenchmarkSettings settings = precise;
+    settings.Mode = mode;
+    callsBeforeTiming = kCheckedStrings;
+    const TBenchmarkRunResult run = BenchmarkEntries(
+        std::vector<TFunctionEntry>{{"StrToInt32_X_Pas_1_a", Faulting},
+                                    {"StrToInt32_Y_Pas_2_a", CorrectOnlyForTheCheck},
+                                    {"StrToInt32_Z_Pas_3_a", Faulting}},
+        settings, fresh);
+    EXPECT_EQ(fresh.told, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(fresh.lines[1], run.Results[1].Line);
+    EXPECT_GT(fresh.progressCalls, 0);
+    EXPECT_EQ(fresh.processors.size(), 1u);
+  }
+}
+
+TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
+  std::atomic<bool> stop = false;
+  // Specified mode: the entries finished before the stop keep their results.
+  listener.onEntry = [&](std::size_t) { stop = true; };
+  TBenchmarkSettings specified;
+  specified.CheckBeforeTiming = false;
+  TBenchmarkRunResult run = Run(
+      {{"StrToInt32_X_Pas_1_a", Constant}, {"StrToInt32_Y_Pas_2_a", Constant}}, specified, &stop);
+  EXPECT_TRUE(run.Stopped);
+  EXPECT_EQ(run.Results.size(), 1u);
+  // Precise mode: every entry is measured to the last round, so none is finished.
+  stop = false;
+  listener.onEntry = nullptr;
+  listener.told.clear();
+  listener.onProgress = [&](const TBenchmarkProgress& progress) {
+    if (progress.Phase == TBenchmarkPhase::Timing) stop = true;
+  };
+  run = Run({{"StrToInt32_X_Pas_1_a", Faulting}, {"StrToInt32_Y_Pas_2_a", Costed<1>}}, precise,
+            &stop);
+  EXPECT_TRUE(run.Stopped);
+  EXPECT_TRUE(run.Results.empty());
+  EXPECT_TRUE(listener.told.empty());
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Unmeasured);
+}
+
+}  // namespace
