@@ -59,6 +59,40 @@ THostileCase Ending(const std::string& name, TStrToInt32Function func, const std
   return {name, func, "", "validation (" + end + ")", ""};
 }
 
+// Well-behaved for the benchmark: each converts correctly through the check before timing (every
+// string of the three sets once), then returns at once, so that its timed loops cost little. One
+// per slot, each armed before a run.
+constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
+constexpr std::size_t kSlots = 20;
+std::array<int, kSlots> callsLeft{};
+
+template <std::size_t Slot>
+int32_t CheapAfterTheCheck(const char* chars, std::size_t length) {
+  if (callsLeft[Slot] == 0) return 0;
+  --callsLeft[Slot];
+  return ReferenceStrToInt32(chars, length);
+}
+
+template <std::size_t... Slots>
+std::vector<TFunctionEntry> CheapEntries(std::index_sequence<Slots...>) {
+  return {{"StrToInt32_TST_Cheap_" + std::to_string(Slots) + "_a", CheapAfterTheCheck<Slots>}...};
+}
+const std::vector<TFunctionEntry> kCheap = CheapEntries(std::make_index_sequence<kSlots>());
+
+// Converts correctly through the check before timing, then faults in the timed loop.
+int faultingCallsLeft = 0;
+int32_t FaultsAfterTheCheck(const char* chars, std::size_t length) {
+  if (faultingCallsLeft == 0) return ReadsForbiddenMemory(chars, length);
+  --faultingCallsLeft;
+  return ReferenceStrToInt32(chars, length);
+}
+
+// Arms the candidates above for one benchmark run.
+void ArmForOneBenchmark() {
+  callsLeft.fill(kCheckedStrings);
+  faultingCallsLeft = kCheckedStrings;
+}
+
 std::vector<THostileCase> HostileCases() {
   std::vector<THostileCase> cases;
 #if defined(S32_CHECKED_CALLS)
@@ -89,6 +123,9 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(Ending("StrToInt32_HST_Exit_1_a", ExitingWithZero,
                          "the validation process exited with code 0"));
   cases.push_back(Ending("StrToInt32_HST_Heap_1_a", CorruptingTheHeap, kHeapCorruptionEnd));
+  // Its fault comes after the check, in the timed loop, which runs under the fault guard.
+  cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
+                   "the benchmark (EExternal: " + kSegmentationFault + ")"});
   return cases;
 }
 
@@ -99,26 +136,6 @@ const std::vector<TFunctionEntry> kValidated = {
     {"StrToInt32_TST_LongHexZero_1_a", WrongOnLongHexZero},
     {"StrToInt32_TST_LongestDecimals_1_a", WrongOnTheLongestDecimals},
 };
-
-// Well-behaved for the benchmark: each converts correctly through the check before timing (every
-// string of the three sets once), then returns at once, so that its timed loops cost little. One
-// per slot, each armed before a run.
-constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
-constexpr std::size_t kSlots = 20;
-std::array<int, kSlots> callsLeft{};
-
-template <std::size_t Slot>
-int32_t CheapAfterTheCheck(const char* chars, std::size_t length) {
-  if (callsLeft[Slot] == 0) return 0;
-  --callsLeft[Slot];
-  return ReferenceStrToInt32(chars, length);
-}
-
-template <std::size_t... Slots>
-std::vector<TFunctionEntry> CheapEntries(std::index_sequence<Slots...>) {
-  return {{"StrToInt32_TST_Cheap_" + std::to_string(Slots) + "_a", CheapAfterTheCheck<Slots>}...};
-}
-const std::vector<TFunctionEntry> kCheap = CheapEntries(std::make_index_sequence<kSlots>());
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -166,6 +183,7 @@ class HostileCli : public ::testing::Test {
     for (const THostileCase& c : HostileCases()) RegisterFunction(c.Name, c.Func);
     for (const TFunctionEntry& entry : kValidated) RegisterFunction(entry.Name, entry.Func);
     for (const TFunctionEntry& entry : kCheap) RegisterFunction(entry.Name, entry.Func);
+    RegisterFunction("StrToInt32_HST_Forbidden_1_a", ReadsForbiddenMemory);
   }
   void TearDown() override {
     // No validation process is left behind.
@@ -224,8 +242,8 @@ TEST_F(HostileCli, ValidateIsolatedFailsEachHostileEntryWithItsReasonAndValidate
       {"--isolate", "--faster", "--call-timeout", kCallTimeout});
 }
 
-TEST_F(HostileCli, BenchmarkFailsEachHostileEntryInItsCheckAndTimesTheOthers) {
-  callsLeft.fill(kCheckedStrings);
+TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
+  ArmForOneBenchmark();
   std::vector<std::string> args = {"benchmark", "--call-timeout", kCallTimeout};
   std::vector<std::string> wellBehavedNames;
   std::vector<std::string> hostileNames;
@@ -281,6 +299,33 @@ TEST_F(HostileCli, BenchmarkFailsEachHostileEntryInItsCheckAndTimesTheOthers) {
   EXPECT_TRUE(messages.back().starts_with("strtoint32-cli: Machine noise ")) << messages.back();
   messages.pop_back();
   EXPECT_EQ(messages, expectedErr);
+}
+
+// The precise mode measures every entry to the end of the run: the check fails the hostile one
+// before any round, and the others get precise figures.
+TEST_F(HostileCli, PreciseBenchmarkFailsAHostileEntryAndMeasuresTheOthers) {
+  ArmForOneBenchmark();
+  const TCommandRun run = RunCommand({"benchmark", "--precise", kCheap[0].Name,
+                                      "StrToInt32_HST_Forbidden_1_a", kCheap[1].Name});
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[1], "StrToInt32_HST_Forbidden_1_a\tFailed\t9999\t9999\t9999\t9999");
+  for (const std::size_t i : {0u, 2u}) {
+    std::vector<std::string> fields;
+    std::istringstream stream(lines[i]);
+    for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 7u) << lines[i];
+    EXPECT_EQ(fields[0], kCheap[i == 0 ? 0 : 1].Name);
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_TRUE(Contains(fields[k], "+-")) << lines[i];
+    EXPECT_TRUE(fields[5].starts_with("+-")) << lines[i];
+    EXPECT_EQ(fields[6].find_first_not_of("0123456789."), std::string::npos) << lines[i];
+  }
+  const std::vector<std::string> messages = Lines(run.err);
+  ASSERT_EQ(messages.size(), 2u) << run.err;
+  EXPECT_EQ(messages[0], FailedLine("StrToInt32_HST_Forbidden_1_a") + "the benchmark (" +
+                             kSegmentationFault + kFirstBenchmarkString + ")");
+  EXPECT_TRUE(messages[1].starts_with("strtoint32-cli: Machine noise ")) << messages[1];
 }
 
 }  // namespace
