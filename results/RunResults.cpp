@@ -95,9 +95,8 @@ void WriteJson(std::ostream& out, const TValidationContext& context,
 
 void WriteJson(std::ostream& out, const TBenchmarkContext& context,
                std::span<const TBenchmarkResultFields> results) {
-  WriteJsonOf(out, context, results, [&](const TBenchmarkResultFields& result) {
-    return ResultRecord(context, result);
-  });
+  WriteJsonOf(out, context, results,
+              [&](const TBenchmarkResultFields& result) { return ResultRecord(context, result); });
 }
 
 // The names depend on the context only, so any result gives the header.
@@ -106,7 +105,8 @@ std::string CsvHeader(const TValidationContext& context) {
 }
 
 std::string CsvHeader(const TBenchmarkContext& context) {
-  return CsvHeaderLine(Joined(ResultRecord(context, TBenchmarkResultFields{}), ContextRecord(context)));
+  return CsvHeaderLine(
+      Joined(ResultRecord(context, TBenchmarkResultFields{}), ContextRecord(context)));
 }
 
 std::string CsvRow(const TValidationContext& context, const TValidationResult& result) {

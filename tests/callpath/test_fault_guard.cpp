@@ -107,7 +107,9 @@ TEST(FaultGuard, AbandonsAnActionThatOverrunsItsTimeLimit) {
 // the long limit alone; were that plan kept, the calls after it would hang for an hour.
 TEST(FaultGuard, AShortTimeoutAfterALongTimeLimitStillHolds) {
   constexpr double kHour = 3600;
-  const auto letTheWatchdogPlan = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  const auto letTheWatchdogPlan = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
   const TCallSettings shortTimeout = {true, 0.2};
   TBatchTexts texts = {"1"};
   EXPECT_EQ(GuardedOutcome(letTheWatchdogPlan, kHour), "nothing");

@@ -118,8 +118,9 @@ TNoiseVerdict Noise(TNoiseLevel level, double percent, const std::string& text) 
   return verdict;
 }
 
-const std::string kNoisy = "Machine noise 1.7 %: noisy, spreads up to 3 % (yellow) may come from "
-                           "the machine alone";
+const std::string kNoisy =
+    "Machine noise 1.7 %: noisy, spreads up to 3 % (yellow) may come from "
+    "the machine alone";
 const std::string kReason = "r14 not preserved on SubBench2 string 17 '-109440697'";
 
 class CliBenchmarkEntries : public ::testing::Test {
@@ -177,8 +178,8 @@ TEST_F(CliBenchmarkEntries, TheLinesGoToStandardOutputTheReasonsAndTheNoiseToSta
   scriptedResults = {Specified(84, 106, 121), Failed(kReason)};
   const TCommandRun run = RunCommand({"benchmark", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, kFirst + "\t4\t84\t106\t121\t311\n" + kSecond +
-                         "\tFailed\t9999\t9999\t9999\t9999\n");
+  EXPECT_EQ(run.out,
+            kFirst + "\t4\t84\t106\t121\t311\n" + kSecond + "\tFailed\t9999\t9999\t9999\t9999\n");
   EXPECT_EQ(run.err, "strtoint32-cli: " + kSecond + " failed the benchmark (" + kReason +
                          ")\nstrtoint32-cli: " + kNoisy + "\n");
 
@@ -191,10 +192,9 @@ TEST_F(CliBenchmarkEntries, PreciseLinesCarryTheirUncertaintyAndTheRelativeFigur
   const TCommandRun run = RunCommand({"benchmark", "--precise", "--relative", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Lines(run.out),
-            (std::vector<std::string>{
-                kFirst + "\tC\t53.9+-0.3\t94.0+-0.4\t99.5+-0.3\t+-0.6\t247.5"
-                         "\t63.5+-0.5\t84.7+-0.4\t82.0+-0.3\t+-0.3\t77.0",
-                kSecond + "\tFailed\t9999\t9999\t9999\t9999"}));
+            (std::vector<std::string>{kFirst + "\tC\t53.9+-0.3\t94.0+-0.4\t99.5+-0.3\t+-0.6\t247.5"
+                                               "\t63.5+-0.5\t84.7+-0.4\t82.0+-0.3\t+-0.3\t77.0",
+                                      kSecond + "\tFailed\t9999\t9999\t9999\t9999"}));
   // Without the reference's figures the line is the measured one alone.
   scriptedResults = {Precise(false)};
   EXPECT_EQ(RunCommand({"benchmark", "--precise", "--relative", kFirst}).out,
@@ -248,8 +248,7 @@ TEST_F(CliBenchmarkEntries, CsvHasOneHeaderAndTheNoiseInEveryRow) {
   ASSERT_EQ(records.size(), 3u);
   const TCsvRecord& header = records[0];
   const auto column = [&](const std::string& name) {
-    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
-                                    header.begin());
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
   ASSERT_LT(column("noise_text"), header.size());
   EXPECT_EQ(column("subbench1_uncertainty"), header.size());
@@ -270,9 +269,9 @@ TEST_F(CliBenchmarkEntries, CsvHasOneHeaderAndTheNoiseInEveryRow) {
   const std::vector<TCsvRecord> preciseRecords = ReadCsv(precise.out);
   ASSERT_EQ(preciseRecords.size(), 2u);
   EXPECT_EQ(preciseRecords[0].size(), preciseRecords[1].size());
-  EXPECT_NE(std::find(preciseRecords[0].begin(), preciseRecords[0].end(),
-                      "total_relative_uncertainty"),
-            preciseRecords[0].end());
+  EXPECT_NE(
+      std::find(preciseRecords[0].begin(), preciseRecords[0].end(), "total_relative_uncertainty"),
+      preciseRecords[0].end());
 }
 
 TEST_F(CliBenchmarkEntries, AFailedWriteStopsTheEngine) {

@@ -203,10 +203,10 @@ TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLineAndTheNoise) {
   // The reasons in the order of the entries, then the machine's noise over the run.
   const std::vector<std::string> messages = Lines(run.err);
   ASSERT_EQ(messages.size(), 3u) << run.err;
-  EXPECT_EQ(messages[0], "strtoint32-cli: " + kFaulting + " failed the benchmark (" +
-                             kFaultingReason + ")");
-  EXPECT_EQ(messages[1], "strtoint32-cli: " + kRejecting + " failed the benchmark (" +
-                             kRejectingReason + ")");
+  EXPECT_EQ(messages[0],
+            "strtoint32-cli: " + kFaulting + " failed the benchmark (" + kFaultingReason + ")");
+  EXPECT_EQ(messages[1],
+            "strtoint32-cli: " + kRejecting + " failed the benchmark (" + kRejectingReason + ")");
   EXPECT_TRUE(messages[2].starts_with("strtoint32-cli: Machine noise ")) << messages[2];
 }
 

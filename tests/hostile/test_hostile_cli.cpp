@@ -50,8 +50,7 @@ struct THostileCase {
 THostileCase Breaking(const std::string& name, TStrToInt32Function func,
                       const std::string& reason) {
   const std::string validate = "validation test 1 (" + reason + ")";
-  return {name, func, validate, validate,
-          "the benchmark (" + reason + kFirstBenchmarkString + ")"};
+  return {name, func, validate, validate, "the benchmark (" + reason + kFirstBenchmarkString + ")"};
 }
 
 // A candidate that ends its process: validated in isolation only.
@@ -218,9 +217,8 @@ class HostileCli : public ::testing::Test {
     EXPECT_EQ(run.out, expectedOut);
     for (const THostileCase& c : HostileCases()) {
       if ((c.*reason).empty()) continue;
-      EXPECT_TRUE(Contains(run.err, FailedLine(c.Name) + c.*reason + "\n"))
-          << c.Name << "\n"
-          << run.err;
+      EXPECT_TRUE(Contains(run.err, FailedLine(c.Name) + c.*reason + "\n")) << c.Name << "\n"
+                                                                            << run.err;
     }
     const TCommandRun wellBehavedAlone = RunCommand(alone);
     EXPECT_EQ(LinesWithout(run.out, hostileNames), Lines(wellBehavedAlone.out));
@@ -237,9 +235,8 @@ TEST_F(HostileCli, ValidateFailsEachHostileEntryWithItsReasonAndValidatesTheOthe
 }
 
 TEST_F(HostileCli, ValidateIsolatedFailsEachHostileEntryWithItsReasonAndValidatesTheOthers) {
-  ExpectValidatedAmongWellBehaved(
-      &THostileCase::Isolated,
-      {"--isolate", "--faster", "--call-timeout", kCallTimeout});
+  ExpectValidatedAmongWellBehaved(&THostileCase::Isolated,
+                                  {"--isolate", "--faster", "--call-timeout", kCallTimeout});
 }
 
 TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
@@ -305,8 +302,8 @@ TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
 // before any round, and the others get precise figures.
 TEST_F(HostileCli, PreciseBenchmarkFailsAHostileEntryAndMeasuresTheOthers) {
   ArmForOneBenchmark();
-  const TCommandRun run = RunCommand({"benchmark", "--precise", kCheap[0].Name,
-                                      "StrToInt32_HST_Forbidden_1_a", kCheap[1].Name});
+  const TCommandRun run = RunCommand(
+      {"benchmark", "--precise", kCheap[0].Name, "StrToInt32_HST_Forbidden_1_a", kCheap[1].Name});
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;

@@ -69,9 +69,9 @@ TBenchmarkContext StandardContext() {
 }
 
 TEST(RunResults, AFailedBenchmarkHasNoFigures) {
-  const TBenchmarkResultFields results[] = {Standard("StrToInt32_RTL_Pas_1_a", false, 70, 80, 91),
-                                            Standard("StrToInt32_TST_Pas_2_a", true, 1, 2, 3,
-                                                     "EExternal: x")};
+  const TBenchmarkResultFields results[] = {
+      Standard("StrToInt32_RTL_Pas_1_a", false, 70, 80, 91),
+      Standard("StrToInt32_TST_Pas_2_a", true, 1, 2, 3, "EExternal: x")};
   std::ostringstream out;
   WriteJson(out, StandardContext(), results);
   const TJson document = TJsonReader::Read(out.str());
@@ -161,8 +161,7 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
       EXPECT_TRUE(items[2][key].IsNull()) << key;
     }
   }
-  EXPECT_EQ(items[2]["detail"].String(),
-            U"r14 not preserved on SubBench2 string 17 '-109440697'");
+  EXPECT_EQ(items[2]["detail"].String(), U"r14 not preserved on SubBench2 string 17 '-109440697'");
 }
 
 TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
