@@ -173,6 +173,16 @@ std::span<const std::string_view> TemplateTexts() {
   return kTemplateTexts;
 }
 
+namespace {
+
+constexpr std::size_t kStateSkeletons = 2 * std::size(kSigns) * std::size(kPrefixes);
+
+}  // namespace
+
+std::span<const std::string_view> StateSkeletons() {
+  return SkeletonTexts().first(kStateSkeletons);
+}
+
 std::span<const std::string_view> SkeletonTexts() {
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> skeletons;

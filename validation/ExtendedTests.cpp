@@ -377,6 +377,55 @@ class TEveryRunLength final : public TNumberedTest {
   static constexpr std::size_t kShapes = kLeadShapes + 2 * kLeads.size();
 };
 
+// Two bytes, each of every class a scanner tells apart, put in at every pair of positions of every
+// state skeleton: faults that need two things out of place at once (a NUL after a blank after the
+// sign, a tab before a blank, a sign after the prefix and a NUL after it).
+class TTwoBytesInSkeletons final : public TNumberedTest {
+ public:
+  explicit TTwoBytesInSkeletons(int number)
+      : TNumberedTest(number, Places().size() * kBytes.size() * kBytes.size()) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    TIndexDigits digits(index);
+    const char first = kBytes[digits.Take(kBytes.size())];
+    const char second = kBytes[digits.Take(kBytes.size())];
+    const TPlaces& places =
+        Places()[static_cast<std::size_t>(index / kBytes.size() / kBytes.size())];
+    text.assign(StateSkeletons()[places.Skeleton]);
+    text.insert(places.Second, 1, second).insert(places.First, 1, first);
+  }
+
+ private:
+  // NUL, blank and the other control characters, signs, prefix characters, digits at the ends of
+  // the range and just outside it, letters at the ends of the hexadecimal range and just outside
+  // it, DEL and bytes from 128 up (the blank, "0" and "$" with bit 7 set among them).
+  static constexpr char kByteChars[] =
+      "\0 \t\n\v\f\r\x01+-$xX079/:aAfF@G`g\x7f\x80\xa0\xa4\xb0\xff";
+  static constexpr std::string_view kBytes{kByteChars, sizeof kByteChars - 1};
+
+  struct TPlaces {
+    std::size_t Skeleton;
+    std::size_t First;   // where the first byte goes, in the text with the second already in
+    std::size_t Second;  // where the second byte goes, in the skeleton
+  };
+
+  static const std::vector<TPlaces>& Places() {
+    static const std::vector<TPlaces> places = [] {
+      std::vector<TPlaces> all;
+      for (std::size_t skeleton = 0; skeleton < StateSkeletons().size(); ++skeleton) {
+        const std::size_t size = StateSkeletons()[skeleton].size();
+        for (std::size_t second = 0; second <= size; ++second) {
+          for (std::size_t first = 0; first <= second; ++first) {
+            all.push_back({skeleton, first, second});
+          }
+        }
+      }
+      return all;
+    }();
+    return places;
+  }
+};
+
 }  // namespace
 
 std::span<const TExtendedTest* const> ExtendedTests() {
@@ -393,9 +442,10 @@ std::span<const TExtendedTest* const> ExtendedTests() {
   static const TInsertedBytes bytesInSkeletons(54, SkeletonTexts());
   static const TReplacedBytes bytesForSkeletons(55, SkeletonTexts());
   static const TEveryRunLength everyRunLength(56);
-  static const std::array<const TExtendedTest*, 13> tests = {
-      &blankRuns,        &shortTexts,        &zeroRuns,      &decimalMagnitudes, &hexMagnitudes,
-      &insertedBytes,    &replacedBytes,     &cutTexts,      &randomTexts,       &composedTexts,
-      &bytesInSkeletons, &bytesForSkeletons, &everyRunLength};
+  static const TTwoBytesInSkeletons twoBytesInSkeletons(57);
+  static const std::array<const TExtendedTest*, 14> tests = {
+      &blankRuns,        &shortTexts,        &zeroRuns,       &decimalMagnitudes,  &hexMagnitudes,
+      &insertedBytes,    &replacedBytes,     &cutTexts,       &randomTexts,        &composedTexts,
+      &bytesInSkeletons, &bytesForSkeletons, &everyRunLength, &twoBytesInSkeletons};
   return tests;
 }
