@@ -7,6 +7,8 @@
 
 #include "validation/ExtendedGrammar.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The digits of an index in a mixed radix; the first digit taken varies fastest.
@@ -314,43 +316,40 @@ class TComposedTexts final : public TNumberedTest {
   static constexpr std::size_t kZeros[] = {0, 1, 2, 3, 7, 8, 9, 16, 17};
   static constexpr std::string_view kDecimalDigits[] = {
       "0", "1", "7", "10", "214748364", "999999999", "2147483646", "2147483647", "2147483648",
-      "2147483649", "4294967295", "4294967296", "4294967297", "9999999999", "18446744073709551617",
-      // 2^64 + 2^31: the negative bound modulo 2^64.
-      "18446744075857035264"};
+      "2147483649", "4294967295", "4294967296", "4294967297", "9999999999",
+      // 2^32 + 2^31, 2^64 + 1 and 2^64 + 2^31: the negative bound modulo 2^32, one and the
+      // negative bound modulo 2^64.
+      "6442450944", "18446744073709551617", "18446744075857035264"};
   static constexpr std::string_view kHexDigits[] = {
       "0", "1", "f", "A", "FFFFFFF", "10000000", "7fffffff", "7FFFFFFF", "80000000", "80000001",
-      "fFfFfFfF", "FFFFFFFF", "100000000", "FFFFFFFFF", "10000000000000001",
-      // 2^96 + 2^31: the pattern 80000000 modulo 2^32 and 2^64.
-      "1000000000000000080000000"};
+      "fFfFfFfF", "FFFFFFFF", "100000000", "FFFFFFFFF",
+      // 2^32 + 2^31, 2^64 + 1 and 2^96 + 2^31.
+      "180000000", "10000000000000001", "1000000000000000080000000"};
   static constexpr std::size_t kDigitClasses = std::size(kDecimalDigits);
   static_assert(std::size(kHexDigits) == kDigitClasses);
-  static constexpr std::string_view kTails[] = {{"", 0},
-                                                {" ", 1},
-                                                {"\0", 1},
-                                                {"\0"
-                                                 "7",
-                                                 2},
-                                                {":", 1},
-                                                {"G", 1},
-                                                {"\xB7", 1}};
+  // "\0007" is a NUL followed by "7".
+  static constexpr std::string_view kTails[] = {""sv,  " "sv, "\0"sv,  "\0007"sv,
+                                                ":"sv, "G"sv, "\xB7"sv};
 };
 
-// Runs of every length from 0 to 80, each sign and prefix: blanks before a number, zeros before
-// the largest magnitude allowed and the smallest too large, and each leading digit (of either
-// radix, letters in both cases) followed by a run of zeros or by a run of itself. Every residue of
-// a run's length modulo a word of 8 or 16 bytes meets each part, and the long runs of significant
-// digits reach past every power of the radix that wraps a 32- or 64-bit accumulator or power.
+// Runs of every length from 0 to 80 and around 128 to 1024, each sign and prefix: blanks before a
+// number, zeros before the largest magnitude allowed and the smallest too large, and each leading
+// digit (of either radix, letters in both cases) followed by a run of zeros or by a run of itself.
+// Every residue of a run's length modulo a word of 8 or 16 bytes meets each part, and the long runs
+// of significant digits reach past every power of the radix that wraps a 32- or 64-bit accumulator
+// or power.
 class TEveryRunLength final : public TNumberedTest {
  public:
   explicit TEveryRunLength(int number)
-      : TNumberedTest(number, kShapes * kSignCount * kPrefixCount * (kLongest + 1)) {}
+      : TNumberedTest(number, kShapes * kSignCount * kPrefixCount * kRuns) {}
 
   void Text(uint64_t index, std::string& text) const override {
     TIndexDigits digits(index);
     const std::size_t shape = digits.Take(kShapes);
     const std::string_view sign = kSigns[digits.Take(kSignCount)];
     const std::string_view prefix = kPrefixes[digits.Take(kPrefixCount)];
-    const std::size_t run = digits.Take(kLongest + 1);
+    const std::size_t runClass = digits.Take(kRuns);
+    const std::size_t run = runClass <= kLongest ? runClass : kLongRuns[runClass - kLongest - 1];
     if (shape == kBlanksFirst) {
       text.assign(run, ' ').append(sign).append(prefix).append("12");
       return;
@@ -369,6 +368,10 @@ class TEveryRunLength final : public TNumberedTest {
 
  private:
   static constexpr std::size_t kLongest = 80;
+  // And around the lengths where an 8-bit counter wraps or a 7-, 9- or 10-bit one would.
+  static constexpr std::size_t kLongRuns[] = {127, 128, 129, 254,  255,  256, 257,
+                                              511, 512, 513, 1023, 1024, 1025};
+  static constexpr std::size_t kRuns = kLongest + 1 + std::size(kLongRuns);
   static constexpr std::string_view kLeads = "123456789abcdefABCDEF";
   static constexpr std::size_t kBlanksFirst = 0;
   static constexpr std::size_t kZerosBeforeLargest = 1;
