@@ -784,7 +784,7 @@ constexpr TFaultRow kFaultRows[] = {
     {Checked32Scan<C::NegativeLimitOnHex>,
      "32-bit checked: a hexadecimal pattern after \"-\" held to the decimal bound", 0, 46},
     {Checked32Scan<C::WrapBelowPrevious>,
-     "32-bit checked: overflow taken to fall below the previous value", 11, 47},
+     "32-bit unchecked: overflow taken to fall below the previous value", 11, 47},
     {BackwardScan<B::PowersWrap>, "backward: powers and sums wrap at 2^64", 0, 46},
     {BackwardScan<B::ZeroBeforeLowerXOnly>, "backward: the \"0\" of \"0x\" before \"x\" only", 6,
      44},
@@ -803,12 +803,13 @@ constexpr TFaultRow kFaultRows[] = {
     {TrimmedScan<T::TrimsTrailingBlanks>, "trimmed: trailing blanks trimmed", 7, 44},
     {TrimmedScan<T::TrimsWhiteSpace>, "trimmed: leading white space trimmed", 11, 49},
     {FastPathScan<FP::TenDigitsFast>, "fast path: ten plain digits converted unchecked", 7, 46},
-    {Checked32Scan<C::SignOfResult>, "32-bit: overflow taken to turn the value negative", 11, 46},
+    {Checked32Scan<C::SignOfResult>, "32-bit unchecked: overflow taken to turn the value negative",
+     11, 46},
     {WordLengthScan<WL::ZeroTestWithoutNot>,
      "word-at-a-time length: bytes from 0x81 up taken for the NUL", 39, 49},
     {PrefixFirstScan<PF::SignOnEitherSide>, "prefix first: the sign also after the prefix", 38, 45},
-    {SpecialBoundScan<SB::TruncatedCompare>, "special-cased negative bound compared in 32 bits", 0,
-     47},
+    {SpecialBoundScan<SB::TruncatedCompare>,
+     "special-cased bound: the negative bound compared in 32 bits", 0, 47},
 };
 
 }  // namespace
