@@ -175,6 +175,40 @@ std::span<const std::string_view> TemplateTexts() {
 
 namespace {
 
+constexpr std::size_t kStateSkeletons = 2 * std::size(kSigns) * std::size(kPrefixes);
+
+}  // namespace
+
+std::span<const std::string_view> StateSkeletons() {
+  return SkeletonTexts().first(kStateSkeletons);
+}
+
+std::span<const std::string_view> SkeletonTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> skeletons;
+    for (const std::string_view lead : {""sv, " "sv}) {
+      for (const std::string_view sign : kSigns) {
+        for (const std::string_view prefix : kPrefixes) {
+          skeletons.push_back(std::string(lead).append(sign).append(prefix).append("7"));
+        }
+      }
+    }
+    const auto run = [](std::size_t length, char c) { return std::string(length, c); };
+    skeletons.push_back(run(17, ' ') + "-0x" + run(17, '0') + "7fFfFfFf");
+    skeletons.push_back(run(17, ' ') + "+" + run(17, '0') + "2147483647");
+    skeletons.push_back(run(9, ' ') + "-" + run(9, '0') + "2147483648");
+    skeletons.push_back(run(8, ' ') + "$" + run(8, '0') + "80000000");
+    skeletons.push_back("X" + run(24, '0') + "FFFFFFFF");
+    skeletons.push_back(run(24, '0') + "1234567890");
+    skeletons.push_back(run(16, ' ') + "12");
+    return skeletons;
+  }();
+  static const std::vector<std::string_view> views(texts.begin(), texts.end());
+  return views;
+}
+
+namespace {
+
 // SplitMix64's output function.
 uint64_t Mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;

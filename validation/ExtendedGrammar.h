@@ -58,6 +58,14 @@ std::string_view SmallestTooLarge(std::string_view sign, std::string_view prefix
 // after a NUL.
 std::span<const std::string_view> TemplateTexts();
 
+// Texts whose every position the skeleton byte tests fill: for each sign and each prefix, with and
+// without a blank in front, a single digit ("-$7", " +0X7"), so that every byte meets every state
+// of a scanner; and valid texts with runs of blanks and zeros that fill two or three 64-bit words
+// before a number at a bound, so that every byte meets every lane of a word-at-a-time scanner.
+std::span<const std::string_view> SkeletonTexts();
+// The first of them: a digit after each sign and prefix, with and without a blank in front.
+std::span<const std::string_view> StateSkeletons();
+
 // The counter-based draws of one random text: each draw is a pure function of the seed, the text's
 // index and the number of the draw, so any text can be made alone and on any thread.
 class TTextDraws {

@@ -7,6 +7,8 @@
 
 #include "validation/ExtendedGrammar.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The digits of an index in a mixed radix; the first digit taken varies fastest.
@@ -173,17 +175,19 @@ class THexMagnitudes final : public TNumberedTest {
   }
 };
 
-// Tests over the template texts, several texts per position of each: the positions of all the
+// Tests over a list of templates, several texts per position of each: the positions of all the
 // templates are numbered one after another.
 class TTemplateTest : public TNumberedTest {
  protected:
   // `extraPositions`: how many positions a template has beyond its characters; `perPosition`: how
   // many texts each position gives.
-  TTemplateTest(int number, std::size_t extraPositions, std::size_t perPosition)
-      : TNumberedTest(number, PositionCount(extraPositions) * perPosition),
+  TTemplateTest(int number, std::span<const std::string_view> templates, std::size_t extraPositions,
+                std::size_t perPosition)
+      : TNumberedTest(number, PositionCount(templates, extraPositions) * perPosition),
+        templates_(templates),
         perPosition_(perPosition) {
     uint64_t first = 0;
-    for (const std::string_view text : TemplateTexts()) {
+    for (const std::string_view text : templates_) {
       firstPosition_.push_back(first);
       first += text.size() + extraPositions;
     }
@@ -199,17 +203,19 @@ class TTemplateTest : public TNumberedTest {
     const uint64_t position = index / perPosition_;
     const auto next = std::upper_bound(firstPosition_.begin(), firstPosition_.end(), position);
     const std::size_t which = static_cast<std::size_t>(next - firstPosition_.begin()) - 1;
-    return {TemplateTexts()[which], static_cast<std::size_t>(position - firstPosition_[which]),
+    return {templates_[which], static_cast<std::size_t>(position - firstPosition_[which]),
             static_cast<std::size_t>(index % perPosition_)};
   }
 
  private:
-  static uint64_t PositionCount(std::size_t extraPositions) {
+  static uint64_t PositionCount(std::span<const std::string_view> templates,
+                                std::size_t extraPositions) {
     uint64_t count = 0;
-    for (const std::string_view text : TemplateTexts()) count += text.size() + extraPositions;
+    for (const std::string_view text : templates) count += text.size() + extraPositions;
     return count;
   }
 
+  std::span<const std::string_view> templates_;
   std::size_t perPosition_;
   std::vector<uint64_t> firstPosition_;
 };
@@ -218,7 +224,8 @@ class TTemplateTest : public TNumberedTest {
 // before, inside and after each blank run, sign, prefix, zero run and digit run.
 class TInsertedBytes final : public TTemplateTest {
  public:
-  explicit TInsertedBytes(int number) : TTemplateTest(number, 1, 256) {}
+  TInsertedBytes(int number, std::span<const std::string_view> templates)
+      : TTemplateTest(number, templates, 1, 256) {}
 
   void Text(uint64_t index, std::string& text) const override {
     const TPlace place = PlaceOf(index);
@@ -229,7 +236,8 @@ class TInsertedBytes final : public TTemplateTest {
 // Every byte in place of every character of every template.
 class TReplacedBytes final : public TTemplateTest {
  public:
-  explicit TReplacedBytes(int number) : TTemplateTest(number, 0, 256) {}
+  TReplacedBytes(int number, std::span<const std::string_view> templates)
+      : TTemplateTest(number, templates, 0, 256) {}
 
   void Text(uint64_t index, std::string& text) const override {
     const TPlace place = PlaceOf(index);
@@ -242,7 +250,7 @@ class TReplacedBytes final : public TTemplateTest {
 // cut inside its digits), then nothing more, or a NUL and characters that must not be looked at.
 class TCutTexts final : public TTemplateTest {
  public:
-  explicit TCutTexts(int number) : TTemplateTest(number, 1, std::size(kEndings)) {}
+  explicit TCutTexts(int number) : TTemplateTest(number, TemplateTexts(), 1, std::size(kEndings)) {}
 
   void Text(uint64_t index, std::string& text) const override {
     const TPlace place = PlaceOf(index);
@@ -279,6 +287,148 @@ class TRandomBoundaryTexts final : public TNumberedTest {
   static constexpr uint64_t kTexts = 300000;
 };
 
+// The whole cross product of the grammar's parts, each in a few classes: blank runs of every
+// length to 9 and past one and two 64-bit words, each sign and prefix, zero runs likewise, digits
+// at and around every bound of the radix (and 2^32, 2^64), and what may follow them: nothing, a
+// blank, a NUL with or without characters after it, a character just outside the digits, a byte
+// from 128 up. Every pair and triple of the parts meets here, a bound after blanks and a sign as
+// much as a trailing NUL after zeros and a prefix.
+class TComposedTexts final : public TNumberedTest {
+ public:
+  explicit TComposedTexts(int number)
+      : TNumberedTest(number, std::size(kTails) * kDigitClasses * std::size(kZeros) * kPrefixCount *
+                                  kSignCount * std::size(kBlanks)) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    TIndexDigits digits(index);
+    const std::string_view tail = kTails[digits.Take(std::size(kTails))];
+    const std::size_t digitClass = digits.Take(kDigitClasses);
+    const std::size_t zeros = kZeros[digits.Take(std::size(kZeros))];
+    const std::string_view prefix = kPrefixes[digits.Take(kPrefixCount)];
+    const std::string_view sign = kSigns[digits.Take(kSignCount)];
+    const std::size_t blanks = kBlanks[digits.Take(std::size(kBlanks))];
+    text.assign(blanks, ' ').append(sign).append(prefix).append(zeros, '0');
+    text.append(prefix.empty() ? kDecimalDigits[digitClass] : kHexDigits[digitClass]).append(tail);
+  }
+
+ private:
+  static constexpr std::size_t kBlanks[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 256};
+  static constexpr std::size_t kZeros[] = {0, 1, 2, 3, 7, 8, 9, 16, 17};
+  static constexpr std::string_view kDecimalDigits[] = {
+      "0", "1", "7", "10", "214748364", "999999999", "2147483646", "2147483647", "2147483648",
+      "2147483649", "4294967295", "4294967296", "4294967297", "9999999999",
+      // 2^32 + 2^31, 2^64 + 1 and 2^64 + 2^31: the negative bound modulo 2^32, one and the
+      // negative bound modulo 2^64.
+      "6442450944", "18446744073709551617", "18446744075857035264"};
+  static constexpr std::string_view kHexDigits[] = {
+      "0", "1", "f", "A", "FFFFFFF", "10000000", "7fffffff", "7FFFFFFF", "80000000", "80000001",
+      "fFfFfFfF", "FFFFFFFF", "100000000", "FFFFFFFFF",
+      // 2^32 + 2^31, 2^64 + 1 and 2^96 + 2^31.
+      "180000000", "10000000000000001", "1000000000000000080000000"};
+  static constexpr std::size_t kDigitClasses = std::size(kDecimalDigits);
+  static_assert(std::size(kHexDigits) == kDigitClasses);
+  // "\0007" is a NUL followed by "7".
+  static constexpr std::string_view kTails[] = {""sv,  " "sv, "\0"sv,  "\0007"sv,
+                                                ":"sv, "G"sv, "\xB7"sv};
+};
+
+// Runs of every length from 0 to 80 and around 128 to 1024, each sign and prefix: blanks before a
+// number, zeros before the largest magnitude allowed and the smallest too large, and each leading
+// digit (of either radix, letters in both cases) followed by a run of zeros or by a run of itself.
+// Every residue of a run's length modulo a word of 8 or 16 bytes meets each part, and the long runs
+// of significant digits reach past every power of the radix that wraps a 32- or 64-bit accumulator
+// or power.
+class TEveryRunLength final : public TNumberedTest {
+ public:
+  explicit TEveryRunLength(int number)
+      : TNumberedTest(number, kShapes * kSignCount * kPrefixCount * kRuns) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    TIndexDigits digits(index);
+    const std::size_t shape = digits.Take(kShapes);
+    const std::string_view sign = kSigns[digits.Take(kSignCount)];
+    const std::string_view prefix = kPrefixes[digits.Take(kPrefixCount)];
+    const std::size_t runClass = digits.Take(kRuns);
+    const std::size_t run = runClass <= kLongest ? runClass : kLongRuns[runClass - kLongest - 1];
+    if (shape == kBlanksFirst) {
+      text.assign(run, ' ').append(sign).append(prefix).append("12");
+      return;
+    }
+    text.assign(sign).append(prefix);
+    if (shape == kZerosBeforeLargest) {
+      text.append(run, '0').append(LargestMagnitude(sign, prefix));
+    } else if (shape == kZerosBeforeTooLarge) {
+      text.append(run, '0').append(SmallestTooLarge(sign, prefix));
+    } else {
+      const std::size_t lead = (shape - kLeadShapes) / 2;
+      const char c = kLeads[lead];
+      text.append(1, c).append(run, (shape - kLeadShapes) % 2 == 0 ? '0' : c);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 80;
+  // And around the lengths where an 8-bit counter wraps or a 7-, 9- or 10-bit one would.
+  static constexpr std::size_t kLongRuns[] = {127, 128, 129, 254,  255,  256, 257,
+                                              511, 512, 513, 1023, 1024, 1025};
+  static constexpr std::size_t kRuns = kLongest + 1 + std::size(kLongRuns);
+  static constexpr std::string_view kLeads = "123456789abcdefABCDEF";
+  static constexpr std::size_t kBlanksFirst = 0;
+  static constexpr std::size_t kZerosBeforeLargest = 1;
+  static constexpr std::size_t kZerosBeforeTooLarge = 2;
+  static constexpr std::size_t kLeadShapes = 3;
+  static constexpr std::size_t kShapes = kLeadShapes + 2 * kLeads.size();
+};
+
+// Two bytes, each of every class a scanner tells apart, put in at every pair of positions of every
+// state skeleton: faults that need two things out of place at once (a NUL after a blank after the
+// sign, a tab before a blank, a sign after the prefix and a NUL after it).
+class TTwoBytesInSkeletons final : public TNumberedTest {
+ public:
+  explicit TTwoBytesInSkeletons(int number)
+      : TNumberedTest(number, Places().size() * kBytes.size() * kBytes.size()) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    TIndexDigits digits(index);
+    const char first = kBytes[digits.Take(kBytes.size())];
+    const char second = kBytes[digits.Take(kBytes.size())];
+    const TPlaces& places =
+        Places()[static_cast<std::size_t>(index / kBytes.size() / kBytes.size())];
+    text.assign(StateSkeletons()[places.Skeleton]);
+    text.insert(places.Second, 1, second).insert(places.First, 1, first);
+  }
+
+ private:
+  // NUL, blank and the other control characters, signs, prefix characters, digits at the ends of
+  // the range and just outside it, letters at the ends of the hexadecimal range and just outside
+  // it, DEL and bytes from 128 up (the blank, "0" and "$" with bit 7 set among them).
+  static constexpr char kByteChars[] =
+      "\0 \t\n\v\f\r\x01+-$xX079/:aAfF@G`g\x7f\x80\xa0\xa4\xb0\xff";
+  static constexpr std::string_view kBytes{kByteChars, sizeof kByteChars - 1};
+
+  struct TPlaces {
+    std::size_t Skeleton;
+    std::size_t First;   // where the first byte goes, in the text with the second already in
+    std::size_t Second;  // where the second byte goes, in the skeleton
+  };
+
+  static const std::vector<TPlaces>& Places() {
+    static const std::vector<TPlaces> places = [] {
+      std::vector<TPlaces> all;
+      for (std::size_t skeleton = 0; skeleton < StateSkeletons().size(); ++skeleton) {
+        const std::size_t size = StateSkeletons()[skeleton].size();
+        for (std::size_t second = 0; second <= size; ++second) {
+          for (std::size_t first = 0; first <= second; ++first) {
+            all.push_back({skeleton, first, second});
+          }
+        }
+      }
+      return all;
+    }();
+    return places;
+  }
+};
+
 }  // namespace
 
 std::span<const TExtendedTest* const> ExtendedTests() {
@@ -287,12 +437,18 @@ std::span<const TExtendedTest* const> ExtendedTests() {
   static const TZeroRuns zeroRuns(46);
   static const TDecimalMagnitudes decimalMagnitudes(47);
   static const THexMagnitudes hexMagnitudes(48);
-  static const TInsertedBytes insertedBytes(49);
-  static const TReplacedBytes replacedBytes(50);
+  static const TInsertedBytes insertedBytes(49, TemplateTexts());
+  static const TReplacedBytes replacedBytes(50, TemplateTexts());
   static const TCutTexts cutTexts(51);
   static const TRandomBoundaryTexts randomTexts(52);
-  static const std::array<const TExtendedTest*, 9> tests = {
-      &blankRuns,     &shortTexts,    &zeroRuns, &decimalMagnitudes, &hexMagnitudes,
-      &insertedBytes, &replacedBytes, &cutTexts, &randomTexts};
+  static const TComposedTexts composedTexts(53);
+  static const TInsertedBytes bytesInSkeletons(54, SkeletonTexts());
+  static const TReplacedBytes bytesForSkeletons(55, SkeletonTexts());
+  static const TEveryRunLength everyRunLength(56);
+  static const TTwoBytesInSkeletons twoBytesInSkeletons(57);
+  static const std::array<const TExtendedTest*, 14> tests = {
+      &blankRuns,        &shortTexts,        &zeroRuns,       &decimalMagnitudes,  &hexMagnitudes,
+      &insertedBytes,    &replacedBytes,     &cutTexts,       &randomTexts,        &composedTexts,
+      &bytesInSkeletons, &bytesForSkeletons, &everyRunLength, &twoBytesInSkeletons};
   return tests;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -22,6 +23,11 @@ struct TFaultyCandidate {
 };
 
 std::span<const TFaultyCandidate> FaultyCandidates();
+
+// How a test names a faulty candidate it takes as its parameter.
+inline void PrintTo(const TFaultyCandidate& candidate, std::ostream* out) {
+  *out << candidate.Entry.Name;
+}
 
 // The three scanners without a fault: they agree with the reference, so each faulty candidate
 // fails through its fault alone.

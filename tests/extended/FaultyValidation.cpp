@@ -6,6 +6,7 @@
 
 #include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "tests/extended/HeldOutStyleFaults.h"
 #include "validation/ValidationSets.h"
 
 namespace {
@@ -23,8 +24,10 @@ void PrepareFaultyValidation() {
     InitialiseModules();
     BuildValidTestSets();
     BuildInvalidTestSets();
-    for (const TFaultyCandidate& candidate : FaultyCandidates()) {
-      RegisterFunction(candidate.Entry.Name, candidate.Entry.Func);
+    for (const auto table : {FaultyCandidates(), HeldOutStyleFaults()}) {
+      for (const TFaultyCandidate& candidate : table) {
+        RegisterFunction(candidate.Entry.Name, candidate.Entry.Func);
+      }
     }
   });
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "tests/extended/FaultyCandidates.h"
@@ -29,8 +28,4 @@ inline int FirstFailingWithExtended(const TFaultyCandidate& candidate) {
 
 inline std::string FaultyName(const ::testing::TestParamInfo<TFaultyCandidate>& info) {
   return info.param.Entry.Name;
-}
-
-inline void PrintTo(const TFaultyCandidate& candidate, std::ostream* out) {
-  *out << candidate.Entry.Name;
 }

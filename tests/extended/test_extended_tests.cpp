@@ -12,6 +12,7 @@
 #include "tests/candidates/CandidateHarness.h"
 #include "tests/extended/ExtendedRunner.h"
 #include "tests/extended/FaultyCandidates.h"
+#include "tests/extended/HeldOutStyleFaults.h"
 #include "validation/ExtendedTests.h"
 
 namespace {
@@ -73,9 +74,12 @@ TEST(ExtendedTests, ReplaceWhatTheTextHeldBefore) {
   }
 }
 
-// The random phase is the last test.
+constexpr int kRandomPhase = 52;
+
 const TExtendedTest& RandomPhase() {
-  return *ExtendedTests().back();
+  const auto tests = ExtendedTests();
+  return **std::find_if(tests.begin(), tests.end(),
+                        [](const TExtendedTest* test) { return test->Number() == kRandomPhase; });
 }
 
 TEST(ExtendedTests, RandomPhaseIsBalancedAndReachesTheBoundaries) {
@@ -117,7 +121,9 @@ TEST(ExtendedTests, RandomPhaseIsBalancedAndReachesTheBoundaries) {
 }
 
 TEST(FaultFreeScanners, PassEveryExtendedTest) {
-  for (const TFunctionEntry& scanner : FaultFreeScanners()) {
+  std::vector<TFunctionEntry> scanners(FaultFreeScanners().begin(), FaultFreeScanners().end());
+  scanners.insert(scanners.end(), HeldOutStyleScanners().begin(), HeldOutStyleScanners().end());
+  for (const TFunctionEntry& scanner : scanners) {
     const TExtendedFailure failure = RunExtendedTests(scanner.Func);
     EXPECT_EQ(failure.Test, 0) << scanner.Name << ": " << DescribeFailure(failure);
   }
@@ -131,12 +137,26 @@ std::string FaultyName(const ::testing::TestParamInfo<TFaultyCandidate>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Faulty, ExtendedTestsCatch, ::testing::ValuesIn(FaultyCandidates()),
                          FaultyName);
+INSTANTIATE_TEST_SUITE_P(HeldOutStyle, ExtendedTestsCatch,
+                         ::testing::ValuesIn(HeldOutStyleFaults()), FaultyName);
 
 TEST_P(ExtendedTestsCatch, TheFaultyCandidate) {
   const TFaultyCandidate& candidate = GetParam();
   const TExtendedFailure failure = RunExtendedTests(candidate.Entry.Func);
   EXPECT_EQ(failure.Test, candidate.FirstFailingExtended)
       << candidate.Entry.Name << " (" << candidate.Fault << "): " << DescribeFailure(failure);
+}
+
+// The random phase only backs the enumerations up: the tests derived from the grammar catch every
+// faulty candidate without it.
+TEST_P(ExtendedTestsCatch, TheFaultyCandidateWithoutTheRandomPhase) {
+  const TFaultyCandidate& candidate = GetParam();
+  for (const TExtendedTest* test : ExtendedTests()) {
+    if (test->Number() == kRandomPhase) continue;
+    if (RunExtendedTest(*test, candidate.Entry.Func).Test != 0) return;
+  }
+  ADD_FAILURE() << candidate.Entry.Name << " (" << candidate.Fault
+                << ") passes every derived extended test";
 }
 
 }  // namespace

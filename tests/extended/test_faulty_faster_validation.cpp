@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/extended/FaultyValidation.h"
+#include "tests/extended/HeldOutStyleFaults.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ class FasterValidation : public ::testing::TestWithParam<TFaultyCandidate> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faulty, FasterValidation, ::testing::ValuesIn(FaultyCandidates()),
+                         FaultyName);
+INSTANTIATE_TEST_SUITE_P(HeldOutStyle, FasterValidation, ::testing::ValuesIn(HeldOutStyleFaults()),
                          FaultyName);
 
 TEST_P(FasterValidation, OfThe43FailsAtTheTableTestOrPasses) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/extended/FaultyValidation.h"
+#include "tests/extended/HeldOutStyleFaults.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ class FullValidation : public ::testing::TestWithParam<TFaultyCandidate> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faulty, FullValidation, ::testing::ValuesIn(FaultyCandidates()),
+                         FaultyName);
+INSTANTIATE_TEST_SUITE_P(HeldOutStyle, FullValidation, ::testing::ValuesIn(HeldOutStyleFaults()),
                          FaultyName);
 
 TEST_P(FullValidation, OfThe43FailsAtTheTableTestOrPasses) {
