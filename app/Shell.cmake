@@ -11,5 +11,5 @@ add_library(s32_shell STATIC
   ReportAnalysis.cpp
   ValidationCommands.cpp
   BenchmarkCommands.cpp)
-target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark s32_sysinfo s32_registry
+target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark_engine s32_sysinfo s32_registry
                                        s32_contract)

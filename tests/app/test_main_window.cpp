@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -44,6 +45,7 @@
 #include "app/MainUnit.h"
 #include "app/ProgramStartup.h"
 #include "app/RunLog.h"
+#include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32GAVUnit.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FaultGuard.h"
@@ -120,9 +122,20 @@ QString DigitOf(const QString& name) {
   return {};
 }
 
+// The decimal separator of the user's numeric locale, which the window writes figures with.
+QString DecimalSeparator() {
+  const char* point = std::localeconv()->decimal_point;
+  return QString::fromLatin1(point != nullptr && point[1] == '\0' ? point : ".");
+}
+
+// A figure with one decimal as the window shows it: "5.9", or "5,9" under a decimal comma.
+QString OneDecimal(const char* figure) {
+  return QString(figure).replace('.', DecimalSeparator());
+}
+
 // The report's last field as a number.
 double Total(const QString& line) {
-  return line.section('\t', -1).toDouble();
+  return QString(line.section('\t', -1)).replace(DecimalSeparator(), ".").toDouble();
 }
 
 QString FileText(const QString& fileName) {
@@ -257,6 +270,10 @@ class TestMainWindow : public QObject {
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
                         const std::vector<TFunctionEntry>& registry = kTestRegistry);
   void UseStandInEngine();
+  TBenchmarkRunResult StandInBenchmark(std::span<const TFunctionEntry> entries,
+                                       const TBenchmarkSettings& settings,
+                                       TBenchmarkListener& listener,
+                                       const std::atomic<bool>* stop);
   template <typename T>
   T* Find(const char* name) const {
     T* child = form_->findChild<T*>(name);
@@ -302,6 +319,10 @@ class TestMainWindow : public QObject {
   int gateAtEntry_ = 0;
   int gateAtSubBench1Call_ = 0;
   int subBench1Calls_ = 0;
+  int isolatedRuns_ = 0;
+  std::vector<TBenchmarkSettings> benchmarkSettings_;
+  // The calibration figures each stand-in benchmark run reports.
+  std::vector<double> calibration_;
 };
 
 void TestMainWindow::initTestCase() {
@@ -325,6 +346,9 @@ void TestMainWindow::init() {
   gateAtEntry_ = 0;
   gateAtSubBench1Call_ = 0;
   subBench1Calls_ = 0;
+  isolatedRuns_ = 0;
+  benchmarkSettings_.clear();
+  calibration_.clear();
 }
 
 void TestMainWindow::cleanup() {
@@ -347,10 +371,10 @@ TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
   return *form_;
 }
 
-// Quick stand-ins for the validation engine and the sub-benchmarks, on the command's worker
-// thread. They still call the candidates, so the faulty ones fail here as they do in the real
-// engine. The worker waits at `gate_` before the entry or in the call of SubBench1 of those
-// numbers, counting from 1.
+// Quick stand-ins for the validation and benchmark engines, on the command's worker thread. They
+// still call the candidates, so the faulty ones fail here as they do in the real engine. The
+// worker waits at `gate_` before the entry of that number in a validation, or in the benchmark of
+// the entry of that number over the whole test, counting from 1.
 void TestMainWindow::UseStandInEngine() {
   TEngineOperations& engine = form_->Controller().Engine();
   engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
@@ -372,23 +396,76 @@ void TestMainWindow::UseStandInEngine() {
     }
     return verdicts;
   };
-  const auto figure = [this](bool first) {
-    // The worker reads the controller's lines and selection only between its own tasks.
-    if (first) {
-      if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
-      QStringList shown;
-      for (const std::string& line : form_->Controller().ReportLines())
-        shown.append(QString::fromStdString(line));
-      reportAtBenchmarkStart_.append(shown);
-    }
-    // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
-    StrToInt32Function("7", 1);
-    const std::string name = form_->Controller().FunctionSelection().SelectedText();
-    return kStandInFigures.at(name) + (first ? passes_[name]++ : 0);
+  engine.ValidateEntriesIsolated = [this, validate = engine.ValidateEntries](
+                                       std::span<const TFunctionEntry> entries,
+                                       const TValidationSettings& settings,
+                                       TValidationListener& listener,
+                                       const std::atomic<bool>* stop) {
+    ++isolatedRuns_;
+    return validate(entries, settings, listener, stop);
   };
-  engine.SubBench1 = [figure] { return figure(true); };
-  engine.SubBench2 = [figure] { return figure(false); };
-  engine.SubBench3 = [figure] { return figure(false); };
+  engine.BenchmarkEntries = [this](std::span<const TFunctionEntry> entries,
+                                   const TBenchmarkSettings& settings,
+                                   TBenchmarkListener& listener, const std::atomic<bool>* stop) {
+    return StandInBenchmark(entries, settings, listener, stop);
+  };
+}
+
+// The engine's contract, quickly: each entry is told to the progress, made to convert "7" (so
+// that the faulty ones fail), and given the stand-in figures; Stop ends the run before an entry's
+// result. The precise mode tells every result at the end, with one decimal.
+TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEntry> entries,
+                                                     const TBenchmarkSettings& settings,
+                                                     TBenchmarkListener& listener,
+                                                     const std::atomic<bool>* stop) {
+  benchmarkSettings_.push_back(settings);
+  const bool precise = settings.Mode == TBenchmarkMode::Precise;
+  TBenchmarkRunResult run;
+  run.CalibrationFigures = calibration_;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    TBenchmarkProgress progress;
+    progress.Phase = TBenchmarkPhase::Timing;
+    progress.Entry = i;
+    progress.EntryCount = entries.size();
+    progress.SubBench = 1;
+    listener.Progress(progress);
+    // The worker reads the controller's lines only between its own tasks.
+    if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
+    QStringList shown;
+    for (const std::string& line : form_->Controller().ReportLines())
+      shown.append(QString::fromStdString(line));
+    reportAtBenchmarkStart_.append(shown);
+    if (stop->load()) {
+      run.Stopped = true;
+      run.Results.clear();
+      return run;
+    }
+    const TFunctionEntry& entry = entries[i];
+    TBenchmarkResult result;
+    result.PlacementDigit = PlacementDigit(entry.Func);
+    result.Line = FormatBenchmarkFailureLine(entry.Name);
+    try {
+      // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
+      RunWithFaultGuard([&] { result.LastValues[2] = entry.Func("7", 1); });
+      const double first = kStandInFigures.at(entry.Name) + passes_[entry.Name]++;
+      const double other = kStandInFigures.at(entry.Name);
+      result.Benchmarked = true;
+      result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit,
+                                                         {first + 0.25, 0.5}, {other, 0.5},
+                                                         {other, 0.5}, {first + 2 * other, 1.5},
+                                                         settings.DecimalSeparator)
+                            : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
+                                                  other, other);
+      if (settings.Relative) result.RelativeLine = entry.Name + "\trelative";
+    } catch (...) {
+    }
+    run.Results.push_back(result);
+    if (!precise) listener.EntryBenchmarked(i, result);
+  }
+  if (precise) {
+    for (std::size_t i = 0; i < run.Results.size(); ++i) listener.EntryBenchmarked(i, run.Results[i]);
+  }
+  return run;
 }
 
 void TestMainWindow::Select(const QString& name) {
@@ -666,7 +743,7 @@ void TestMainWindow::benchmarkAllSortsAnalysesAndLogsOnce() {
     QCOMPARE(Edit(name), QString());
   QCOMPARE(Edit("AlignSpreadBench1Edit"), QString("294"));
   QCOMPARE(Edit("AlignSpreadBench2Edit"), QString("312"));
-  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), QString("5.9"));
+  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), OneDecimal("5.9"));
   QCOMPARE(Edit("AlignFunctionName1Edit"), QString("StrToInt32_GAV_Pas_24_c"));
   QCOMPARE(Edit("AlignFunctionName2Edit"), QString("StrToInt32_GAV_Pas_24_b"));
 
@@ -696,7 +773,7 @@ void TestMainWindow::benchTestThreeLinesPerCandidateNoLog() {
   QCOMPARE(Edit("FunctionNameEdit"), QString("StrToInt32_GAV_Pas_24_a"));
   QCOMPARE(Edit("SpreadBench1Edit"), QString("300"));
   QCOMPARE(Edit("SpreadBench2Edit"), QString("302"));
-  QCOMPARE(Edit("MaxSpreadBenchPercentageEdit"), QString("0.7"));
+  QCOMPARE(Edit("MaxSpreadBenchPercentageEdit"), OneDecimal("0.7"));
   QCOMPARE(EditColour("MaxSpreadBenchPercentageEdit"), QColor(Qt::green));
   QCOMPARE(Find<QPushButton>("BenchTestButton")->text(), QString("Bench Test"));
   QVERIFY(!QFile::exists(BenchmarkLog()));
@@ -895,22 +972,30 @@ void TestMainWindow::closeWritesSettings() {
   QVERIFY(Find<QCheckBox>("ShowErrorDialogCheckBox")->isChecked());
 }
 
-// Settings that cannot be written keep the window open and say why.
+// Settings that cannot be written: the window says why and asks whether to close without them.
 void TestMainWindow::closeFailureKeepsWindowOpen() {
   CreateForm();
   WriteTextFile(dir_->filePath("not-a-directory"), "");
   form_->Controller().SetSettingsFileName(
       dir_->filePath("not-a-directory/Norvik.Ini").toStdString());
-  QString message;
-  OnNextModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    QVERIFY(box != nullptr);
-    message = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  Click("CloseBitBtn");
+  const auto closeAnswering = [&](QMessageBox::StandardButton answer) {
+    QString message;
+    OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      message = box->text();
+      box->button(answer)->click();
+    });
+    Click("CloseBitBtn");
+    return message;
+  };
+  const QString message = closeAnswering(QMessageBox::No);
   QVERIFY(form_->isVisible());
-  QVERIFY2(message.startsWith("Unable to write to "), qPrintable(message));
+  QVERIFY2(message.startsWith("Unable to write to ") && message.contains("without saving"),
+           qPrintable(message));
+  closeAnswering(QMessageBox::Yes);
+  QVERIFY(!form_->isVisible());
+  QVERIFY(!QFile::exists(dir_->filePath("not-a-directory/Norvik.Ini")));
 }
 
 void TestMainWindow::commandLineClearAndBenchmark() {
@@ -1256,9 +1341,11 @@ void TestMainWindow::keyboardEnterTabAndCopy() {
       order.append(widget->objectName().isEmpty() ? widget->metaObject()->className()
                                                   : widget->objectName());
   }
-  QCOMPARE(order.mid(0, 6),
+  QCOMPARE(order.mid(0, 9),
            QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
-                        "AlignCheckButton", "FasterValidationCheckBox", "QRadioButton"}));
+                        "AlignCheckButton", "FasterValidationCheckBox",
+                        "ExtendedValidationCheckBox", "IsolatedValidationCheckBox",
+                        "PreciseBenchmarkCheckBox", "QRadioButton"}));
 
   auto* report = Find<QPlainTextEdit>("ReportRichEdit");
   Click("ValidateButton");
@@ -1322,7 +1409,9 @@ void TestMainWindow::unattendedRunWithAnUnwritableLogKeepsItsLines() {
   // QtTest writes its own messages to standard output too: the block starts at its header.
   QStringList printed = output.Out().split("\r\n");
   while (!printed.isEmpty() && !printed[0].contains("] Running \"")) printed.removeFirst();
-  QVERIFY2(printed.size() == 2 + kSortedNames.size() + 2, qPrintable(output.Out()));
+  // Header, system line, the lines, the empty line, the noise line and the end of the last line.
+  QVERIFY2(printed.size() == 2 + kSortedNames.size() + 3, qPrintable(output.Out()));
+  QCOMPARE(printed[2 + kSortedNames.size() + 1], QString("Machine noise not measured"));
   printed[0] = printed[0].mid(printed[0].lastIndexOf('\n') + 1);
   QVERIFY2(HeaderPattern("benchmark").match(printed[0]).hasMatch(), qPrintable(printed[0]));
   QCOMPARE(printed.mid(2, kSortedNames.size()), ReportLines());
