@@ -266,6 +266,13 @@ class TestMainWindow : public QObject {
   void keyboardEnterTabAndCopy();
   void unattendedRunWithAnUnwritableLogKeepsItsLines();
 
+  void noiseVerdictBesideTheReportAndAfterTheLogBlock_data();
+  void noiseVerdictBesideTheReportAndAfterTheLogBlock();
+  void optionsComeFromTheSettingsAndGoToTheEngines();
+  void unusableOptionValuesAreToldAndGiveTheDefaults_data();
+  void unusableOptionValuesAreToldAndGiveTheDefaults();
+  void preciseLinesAreAnalysedAndRelativeFiguresShownApart();
+
  private:
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
                         const std::vector<TFunctionEntry>& registry = kTestRegistry);
@@ -320,8 +327,9 @@ class TestMainWindow : public QObject {
   int gateAtSubBench1Call_ = 0;
   int subBench1Calls_ = 0;
   int isolatedRuns_ = 0;
+  std::vector<TValidationSettings> validationSettings_;
   std::vector<TBenchmarkSettings> benchmarkSettings_;
-  // The calibration figures each stand-in benchmark run reports.
+  // The calibration figures the stand-in benchmark reports, three for each entry, in order.
   std::vector<double> calibration_;
 };
 
@@ -347,6 +355,7 @@ void TestMainWindow::init() {
   gateAtSubBench1Call_ = 0;
   subBench1Calls_ = 0;
   isolatedRuns_ = 0;
+  validationSettings_.clear();
   benchmarkSettings_.clear();
   calibration_.clear();
 }
@@ -378,8 +387,9 @@ TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
 void TestMainWindow::UseStandInEngine() {
   TEngineOperations& engine = form_->Controller().Engine();
   engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
-                                  const TValidationSettings&, TValidationListener& listener,
-                                  const std::atomic<bool>* stop) {
+                                  const TValidationSettings& settings,
+                                  TValidationListener& listener, const std::atomic<bool>* stop) {
+    validationSettings_.push_back(settings);
     std::vector<TValidationVerdict> verdicts;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (static_cast<int>(i) + 1 == gateAtEntry_) gate_.Pass();
@@ -421,8 +431,12 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
   benchmarkSettings_.push_back(settings);
   const bool precise = settings.Mode == TBenchmarkMode::Precise;
   TBenchmarkRunResult run;
-  run.CalibrationFigures = calibration_;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    // The engine times three calibration figures for each entry.
+    for (int k = 0; k < 3 && !calibration_.empty(); ++k) {
+      run.CalibrationFigures.push_back(calibration_.front());
+      calibration_.erase(calibration_.begin());
+    }
     TBenchmarkProgress progress;
     progress.Phase = TBenchmarkPhase::Timing;
     progress.Entry = i;
@@ -452,7 +466,7 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
       result.Benchmarked = true;
       result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit,
                                                          {first + 0.25, 0.5}, {other, 0.5},
-                                                         {other, 0.5}, {first + 2 * other, 1.5},
+                                                         {other, 0.5}, {first + 0.25 + 2 * other, 1.5},
                                                          settings.DecimalSeparator)
                             : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
                                                   other, other);
@@ -1416,6 +1430,221 @@ void TestMainWindow::unattendedRunWithAnUnwritableLogKeepsItsLines() {
   QVERIFY2(HeaderPattern("benchmark").match(printed[0]).hasMatch(), qPrintable(printed[0]));
   QCOMPARE(printed.mid(2, kSortedNames.size()), ReportLines());
   QVERIFY(QFileInfo(BenchmarkLog()).isDir());
+}
+
+void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock_data() {
+  QTest::addColumn<QList<double>>("calibration");
+  QTest::addColumn<bool>("veryNoisy");
+  // One calibration figure before each sub-benchmark of each entry.
+  QList<double> steady, unsteady;
+  for (int i = 0; i < 3 * 7; ++i) {
+    steady.append(100);
+    unsteady.append(i / 3 % 2 == 0 ? 100 : 150);
+  }
+  QTest::newRow("steady") << steady << false;
+  QTest::newRow("unsteady") << unsteady << true;
+}
+
+// The run's verdict is shown beside the report and in the status bar, and logged after the block,
+// which keeps exactly the report's lines; the analysis never sees it.
+void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock() {
+  QFETCH(QList<double>, calibration);
+  QFETCH(bool, veryNoisy);
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  std::vector<double> figures(calibration.begin(), calibration.end());
+  calibration_ = figures;
+  // The verdict over the three entries' figures of the whole run.
+  const std::vector<double> run(figures.begin(), figures.begin() + 9);
+  const TNoiseVerdict expected =
+      NoiseVerdictOf(SpecifiedModeNoise(run), 0, DecimalSeparator().toLatin1()[0]);
+  QCOMPARE(expected.Level == TNoiseLevel::VeryNoisy, veryNoisy);
+  Click("BenchmarkAllButton");
+
+  const QString verdict = QString::fromStdString(expected.Text);
+  QCOMPARE(Find<QLabel>("NoiseVerdictLabel")->text(), verdict);
+  QVERIFY(Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  QCOMPARE(Find<QLabel>("NoiseVerdictStatusLabel")->toolTip(), verdict);
+  QVERIFY(Find<QLabel>("NoiseVerdictStatusLabel")->isVisible());
+  QCOMPARE(Status(), QString("Benchmark All Completed"));
+  QCOMPARE(Find<QLabel>("SpreadColoursWarningLabel")->isVisible(), veryNoisy);
+  QVERIFY(Find<QLabel>("SpreadColoursWarningLabel")->text().contains("not meaningful"));
+  QCOMPARE(ReportLines().size(), 3);
+  for (const QString& line : ReportLines()) QVERIFY(!line.contains("noise"));
+  QCOMPARE(Edit("AlignFunctionName1Edit"), QString("StrToInt32_GAV_Pas_24_a"));
+
+  const QStringList log = FileLines(BenchmarkLog());
+  QCOMPARE(log.size(), 2 + 3 + 2);
+  QCOMPARE(log.mid(2, 3), ReportLines());
+  QCOMPARE(log[5], QString());
+  QCOMPARE(log[6], verdict);
+
+  // A new run replaces the verdict; a stopped one leaves none.
+  gateAtSubBench1Call_ = subBench1Calls_ + 1;
+  Press("BenchTestButton");
+  QTRY_VERIFY(gate_.Arrived());
+  QVERIFY(!Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  Press("StopButton");
+  gate_.Open();
+  WaitForCommandEnd();
+  QVERIFY(!Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  QVERIFY(!Find<QLabel>("SpreadColoursWarningLabel")->isVisible());
+}
+
+// The option keys set the check boxes and the engines' settings; closing writes them back.
+void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
+  CreateForm();
+  QVERIFY(Find<QCheckBox>("ExtendedValidationCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("IsolatedValidationCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("PreciseBenchmarkCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  Click("ValidateAllButton");
+  Click("BenchmarkButton");
+  QCOMPARE(isolatedRuns_, 0);
+  QVERIFY(validationSettings_.back().ExtendedValidation);
+  QCOMPARE(validationSettings_.back().Jobs, 0);
+  QCOMPARE(validationSettings_.back().Calls.TimeoutSeconds, 10.0);
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
+  QVERIFY(!benchmarkSettings_.back().Relative);
+  QVERIFY(benchmarkSettings_.back().CheckBeforeTiming);
+  QCOMPARE(benchmarkSettings_.back().CheckCalls.TimeoutSeconds, 10.0);
+  form_.reset();
+  validationSettings_.clear();
+
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(),
+                "[Settings]\nExtendedValidation=0\nIsolatedValidation=1\nPreciseBenchmark=1\n"
+                "RelativeFigures=1\nValidationJobs=3\nCallTimeout=2\n");
+  CreateForm();
+  QVERIFY(!Find<QCheckBox>("ExtendedValidationCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("IsolatedValidationCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("PreciseBenchmarkCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("RelativeFiguresCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  // Validate stays in this process; Validate All is isolated.
+  Click("ValidateButton");
+  QCOMPARE(isolatedRuns_, 0);
+  Click("ValidateAllButton");
+  QCOMPARE(isolatedRuns_, 1);
+  for (const TValidationSettings& settings : validationSettings_) {
+    QVERIFY(!settings.ExtendedValidation);
+    QCOMPARE(settings.Jobs, 3);
+    QCOMPARE(settings.Calls.TimeoutSeconds, 2.0);
+  }
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Precise);
+  QVERIFY(benchmarkSettings_.back().Relative);
+  QCOMPARE(benchmarkSettings_.back().CheckCalls.TimeoutSeconds, 2.0);
+
+  // Relative figures without the precise mode are not offered, and not asked for.
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
+  QVERIFY(!benchmarkSettings_.back().Relative);
+  Find<QCheckBox>("ExtendedValidationCheckBox")->setChecked(true);
+  Click("CloseBitBtn");
+  const QString settings = FileText(SettingsFile());
+  for (const char* line : {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0",
+                           "RelativeFigures=1", "ValidationJobs=3", "CallTimeout=2"}) {
+    QVERIFY2(settings.contains(QRegularExpression(QString("^") + line + "\r?$",
+                                                  QRegularExpression::MultilineOption)),
+             qPrintable(settings));
+  }
+
+  // -V validates isolated when the setting says so.
+  form_.reset();
+  CreateForm({"-V"});
+  QTRY_VERIFY(exitCode_.has_value());
+  QCOMPARE(*exitCode_, 0);
+  QCOMPARE(isolatedRuns_, 2);
+  QVERIFY(validationSettings_.back().ExtendedValidation);
+  QVERIFY(!validationSettings_.back().FasterValidation);
+}
+
+void TestMainWindow::unusableOptionValuesAreToldAndGiveTheDefaults_data() {
+  QTest::addColumn<bool>("unattended");
+  QTest::newRow("in a box") << false;
+  QTest::newRow("on standard error") << true;
+}
+
+void TestMainWindow::unusableOptionValuesAreToldAndGiveTheDefaults() {
+  QFETCH(bool, unattended);
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(), "[Settings]\nValidationJobs=-1\nCallTimeout=ten\n");
+  QString message;
+  std::unique_ptr<TCapturedOutput> output;
+  if (unattended) {
+    output = std::make_unique<TCapturedOutput>(dir_->path());
+  } else {
+    // The box shows once the window does: looked for until it is there.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&message, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      poll->deleteLater();
+      message = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(10);
+  }
+  CreateForm(unattended ? std::vector<std::string>{"-b"} : std::vector<std::string>{});
+  if (unattended) {
+    QTRY_VERIFY(exitCode_.has_value());
+    output->Restore();
+    message = output->Err();
+  } else {
+    QTRY_VERIFY(!message.isEmpty());
+  }
+  const QString file = SettingsFile();
+  QVERIFY2(message.contains("ValidationJobs=-1 in " + file +
+                            " is not a whole number from 0 to 1024; 0 is used.") &&
+               message.contains("CallTimeout=ten in " + file +
+                                " is not a whole number from 0 to 86400; 10 is used."),
+           qPrintable(message));
+  QCOMPARE(form_->Controller().Options().ValidationJobs, 0);
+  QCOMPARE(form_->Controller().Options().CallTimeoutSeconds, 10);
+}
+
+// Precise lines carry one decimal after the user's separator; the report sorts and spreads them,
+// and the relative lines sit apart from the analysed lines, under their caption.
+void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  // The stand-in gives 24_a 100.25 + 100 + 100, 24_b 104.25 + 104 + 104, the reference 300.25 +
+  // 300 + 300.
+  const QStringList lines = ReportLines();
+  QCOMPARE(lines.size(), 3);
+  QCOMPARE(lines[0], "StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                         OneDecimal("\t100.2+-0.5\t100.0+-0.5\t100.0+-0.5\t+-1.5\t300.2"));
+  QVERIFY(lines[1].startsWith("StrToInt32_GAV_Pas_24_b\t"));
+  QVERIFY(lines[2].startsWith(QString(kReference) + "\t"));
+  QCOMPARE(Edit("AlignSpreadBench1Edit"), OneDecimal("300.2"));
+  QCOMPARE(Edit("AlignSpreadBench2Edit"), OneDecimal("312.2"));
+  // 100 * 12 / 306.2, from the five characters of each total.
+  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), OneDecimal("3.9"));
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 2);
+  QVERIFY(benchmarkSettings_.size() == 1);
+
+  QVERIFY(Find<QWidget>("RelativeFigures")->isVisible());
+  QVERIFY(Find<QLabel>("RelativeFiguresCaption")->text().contains(kReference));
+  QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n'),
+           QStringList({"StrToInt32_GAV_Pas_24_a\trelative", "StrToInt32_GAV_Pas_24_b\trelative",
+                        QString(kReference) + "\trelative"}));
+  QCOMPARE(FileLines(BenchmarkLog()).mid(2, 3), lines);
+
+  // Bench Test measures each pass together and analyses the lines of all three.
+  Click("ClearButton");
+  Click("BenchTestButton");
+  QCOMPARE(ReportLines().size(), 9);
+  QCOMPARE(benchmarkSettings_.size(), std::size_t(4));
+  QCOMPARE(Edit("FunctionNameEdit"), QString("StrToInt32_GAV_Pas_24_a"));
+  // Its passes of 24_a are that copy's second to fourth.
+  QCOMPARE(Edit("SpreadBench1Edit"), OneDecimal("301.2"));
+  QCOMPARE(Edit("SpreadBench2Edit"), OneDecimal("303.2"));
+  QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n').size(), 9);
 }
 
 QTEST_MAIN(TestMainWindow)
