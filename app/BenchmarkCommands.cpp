@@ -84,13 +84,16 @@ class TBenchmarkCommand {
     return NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
   }
 
-  // Shows the command's notes: its noise verdict and the relative lines gathered.
+  // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.
   void ShowNotes() {
-    TBenchmarkNotes notes{Noise(), relativeLines_};
+    TBenchmarkNotes notes{Noise(), failures_, relativeLines_};
     run_.OnUserInterface([&] { form_.View().ShowBenchmarkNotes(notes); });
   }
-  void AddRelativeLine(const std::string& line) {
-    if (!line.empty()) relativeLines_.push_back(line);
+  // Keeps what the report's line of `result` does not say.
+  void NoteResult(const std::string& name, const TBenchmarkResult& result) {
+    if (!result.Benchmarked && !result.FailureReason.empty())
+      failures_.push_back(name + ": " + result.FailureReason);
+    if (!result.RelativeLine.empty()) relativeLines_.push_back(result.RelativeLine);
   }
 
  private:
@@ -102,6 +105,7 @@ class TBenchmarkCommand {
   std::vector<double> calibration_;
   double seconds_ = 0;
   int runs_ = 0;
+  std::vector<std::string> failures_;
   std::vector<std::string> relativeLines_;
 };
 
@@ -189,6 +193,7 @@ bool BenchmarkSelectedFunction(TBenchmarkCommand& command, int pass, int entry) 
     result = TBenchmarkResult{};
     result->Line = FormatBenchmarkFailureLine(current.Name);
   }
+  command.NoteResult(current.Name, *result);
   run.OnUserInterface([&] { AddResultLine(form, *result); });
   return true;
 }
@@ -229,7 +234,7 @@ TCommandEnd PrecisePass(
   if (measured.Stopped || measured.Results.size() < entries.size()) return TCommandEnd::Stopped;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const TBenchmarkResult& result = measured.Results[index];
-    command.AddRelativeLine(result.RelativeLine);
+    command.NoteResult(entries[index].Name, result);
     command.Run().OnUserInterface([&] { showResult(index, result); });
   }
   return TCommandEnd::Completed;

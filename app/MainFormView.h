@@ -49,11 +49,14 @@ inline std::string_view DesignedButtonCaption(TFormButton button) {
 }
 
 // What a benchmark command says beside its report lines, kept out of the lines so that the
-// analysis and the run log's block see only what they always saw: how noisy the machine was and,
-// with relative figures, each entry's figures as percent of the reference's.
+// analysis and the run log's block see only what they always saw: how noisy the machine was,
+// why entries failed, and, with relative figures, each entry's figures as percent of the
+// reference's.
 struct TBenchmarkNotes {
   // Unmeasured when no benchmark command has completed since the last one started.
   TNoiseVerdict Noise;
+  // "<name>: <why>" for each failure line whose reason is known, in the order they were added.
+  std::vector<std::string> Failures;
   std::vector<std::string> RelativeLines;
 };
 

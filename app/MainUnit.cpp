@@ -516,6 +516,13 @@ QWidget* TMainForm::CreateReportPage() {
   noiseVerdictLabel_->setContentsMargins(4, 2, 4, 2);
   noiseVerdictLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   noiseVerdictLabel_->setVisible(false);
+  benchmarkFailuresLabel_ = new QLabel;
+  benchmarkFailuresLabel_->setObjectName("BenchmarkFailuresLabel");
+  benchmarkFailuresLabel_->setWordWrap(true);
+  benchmarkFailuresLabel_->setContentsMargins(4, 0, 4, 2);
+  benchmarkFailuresLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  benchmarkFailuresLabel_->setTextFormat(Qt::PlainText);
+  benchmarkFailuresLabel_->setVisible(false);
 
   // The relative figures sit under the report's columns, outside the lines that are analysed.
   relativeFigures_ = new QWidget;
@@ -543,6 +550,7 @@ QWidget* TMainForm::CreateReportPage() {
   layout->addWidget(labels);
   layout->addWidget(report_, 1);
   layout->addWidget(noiseVerdictLabel_);
+  layout->addWidget(benchmarkFailuresLabel_);
   layout->addWidget(relativeFigures_);
   return page;
 }
@@ -875,6 +883,15 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   spreadColoursWarningLabel_->setVisible(veryNoisy);
   edits_[static_cast<std::size_t>(TFormEdit::MaxSpreadBenchPercentage)]->setToolTip(
       veryNoisy ? spreadColoursWarningLabel_->text() : QString());
+  QStringList failures;
+  for (const std::string& failure : notes.Failures) {
+    failures.append(FromEngineText(failure));
+    if (messageDisplay_ == TMessageDisplay::StandardError)
+      WriteToStandardError("Benchmark failed", failures.back());
+  }
+  benchmarkFailuresLabel_->setText(failures.isEmpty() ? QString()
+                                                      : "Failed: " + failures.join("\nFailed: "));
+  benchmarkFailuresLabel_->setVisible(!failures.isEmpty());
   QStringList relative;
   for (const std::string& line : notes.RelativeLines) relative.append(FromEngineText(line));
   relativeFiguresReport_->setPlainText(relative.join(QChar('\n')));

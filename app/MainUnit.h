@@ -144,6 +144,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QCheckBox* preciseBenchmarkCheckBox_ = nullptr;
   QCheckBox* relativeFiguresCheckBox_ = nullptr;
   QLabel* noiseVerdictLabel_ = nullptr;
+  QLabel* benchmarkFailuresLabel_ = nullptr;
   QLabel* noiseVerdictStatusLabel_ = nullptr;
   QLabel* spreadColoursWarningLabel_ = nullptr;
   QWidget* relativeFigures_ = nullptr;
