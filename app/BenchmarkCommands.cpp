@@ -49,6 +49,8 @@ class TBenchmarkCommand {
       settings_.DecimalSeparator = form.Report().DecimalSeparator;
       entryCount_ = form.FunctionSelection().Count();
       form.View().ShowBenchmarkNotes({});
+      form.LastRun().Start(TLastRunResults::TKind::Benchmark);
+      form.LastRun().Precise = Precise();
     });
   }
 
@@ -87,7 +89,11 @@ class TBenchmarkCommand {
   // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.
   void ShowNotes() {
     TBenchmarkNotes notes{Noise(), failures_, relativeLines_};
-    run_.OnUserInterface([&] { form_.View().ShowBenchmarkNotes(notes); });
+    run_.OnUserInterface([&] {
+      form_.View().ShowBenchmarkNotes(notes);
+      if (notes.Noise.Level != TNoiseLevel::Unmeasured)
+        form_.LastRun().NoisePercent = notes.Noise.Percent;
+    });
   }
   // Keeps what the report's line of `result` does not say.
   void NoteResult(const std::string& name, const TBenchmarkResult& result) {
@@ -163,10 +169,18 @@ TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry>
   return result;
 }
 
-// Adds an entry's line; a benchmarked entry also shows the last value it returned.
-void AddResultLine(TMainFormController& form, const TBenchmarkResult& result) {
+// Adds an entry's line (and its row of the command's results); a benchmarked entry also shows the
+// last value it returned.
+void AddResultLine(TMainFormController& form, const std::string& name,
+                   const TBenchmarkResult& result) {
   TReport& report = form.Report();
   report.Add(result.Line);
+  form.LastRun().Benchmarks.push_back({name,
+                                       result.PlacementDigit,
+                                       !result.Benchmarked,
+                                       {result.Figures[0].Value, result.Figures[1].Value,
+                                        result.Figures[2].Value},
+                                       result.FailureReason});
   if (!result.Benchmarked) return;
   form.View().SetResultEditText(std::to_string(result.LastValues[SubBenchmarkCount - 1]));
   report.Repaint();
@@ -191,10 +205,11 @@ bool BenchmarkSelectedFunction(TBenchmarkCommand& command, int pass, int entry) 
   } catch (...) {
     // A timer that cannot be read fails the entry like anything else that goes wrong.
     result = TBenchmarkResult{};
+    result->PlacementDigit = PlacementDigit(current.Func);
     result->Line = FormatBenchmarkFailureLine(current.Name);
   }
   command.NoteResult(current.Name, *result);
-  run.OnUserInterface([&] { AddResultLine(form, *result); });
+  run.OnUserInterface([&] { AddResultLine(form, current.Name, *result); });
   return true;
 }
 
@@ -253,7 +268,7 @@ TCommandEnd Benchmark(TMainFormController& form, TCommandRun& run) {
       report.Repaint();
     });
     const auto addLine = [&](std::size_t, const TBenchmarkResult& result) {
-      AddResultLine(form, result);
+      AddResultLine(form, current.Name, result);
     };
     if (PrecisePass(command, {&current, 1}, 0, addLine) == TCommandEnd::Stopped)
       return TCommandEnd::Stopped;
@@ -290,7 +305,7 @@ TCommandEnd BenchmarkAllPass(TBenchmarkCommand& command, int pass) {
     const TCommandEnd end =
         PrecisePass(command, entries, pass, [&](std::size_t index, const TBenchmarkResult& result) {
           selection.SetItemIndex(static_cast<int>(index));
-          AddResultLine(form, result);
+          AddResultLine(form, entries[index].Name, result);
           AnalyseAfterEntry(form);
         });
     if (end == TCommandEnd::Stopped) return end;

@@ -227,6 +227,13 @@ void TMainFormController::SaveReport(const std::string& fileName) {
   SaveReportLines(fileName, report_.Lines);
 }
 
+void TMainFormController::SaveResultsCsv(const std::string& fileName) {
+  constexpr mode_t kNewResultsMode = 0666;
+  if (const int error = ReplaceFileContent(fileName, LastRunCsv(lastRun_), kNewResultsMode)) {
+    throw Exception("Cannot create file \"" + fileName + "\". " + FileErrorText(error));
+  }
+}
+
 bool TMainFormController::StartCommand(TCommandBody body,
                                        std::function<void(const TCommandOutcome&)> onEnd) {
   if (running_) return false;

@@ -10,6 +10,7 @@
 #include "app/CommandProgress.h"
 #include "app/MainFormView.h"
 #include "app/ReportAnalysis.h"
+#include "app/RunResultsCsv.h"
 #include "app/UserInterfaceTasks.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "registry/EngineForm.h"
@@ -132,6 +133,9 @@ class TMainFormController {
   // These two raise their errors to the window: a failed FormClose keeps the window open.
   void FormClose();
   void SaveReport(const std::string& fileName);
+  // The last validation or benchmark command's results as CSV in `fileName`; "Cannot create file"
+  // on failure.
+  void SaveResultsCsv(const std::string& fileName);
 
   // Runs `body` on a worker thread unless a command runs already (false then). When it has ended,
   // on the user-interface thread: captions restored, the error shown, "Stopped" in the status bar,
@@ -160,6 +164,8 @@ class TMainFormController {
   const std::vector<std::string>& Arguments() const { return arguments_; }
   TEngineOperations& Engine() { return engine_; }
   TWindowOptions& Options() { return options_; }
+  // User-interface thread only.
+  TLastRunResults& LastRun() { return lastRun_; }
   const TWindowOptions& Options() const { return options_; }
   // What ReadSettings said at start-up: why settings were not used; empty when all were.
   const std::string& SettingsMessage() const { return settingsMessage_; }
@@ -205,6 +211,7 @@ class TMainFormController {
   const std::vector<std::string> arguments_;
   TEngineOperations engine_;
   TWindowOptions options_;
+  TLastRunResults lastRun_;
   std::string settingsFileName_;
   std::string settingsMessage_;
   std::string validationLogName_;

@@ -118,6 +118,7 @@ const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 
 
 constexpr const char* kPrintDocumentName = "StrToInt32 Benchmark Results";
 constexpr const char* kResultsFilter = "Text files (*.txt *.TXT)";
+constexpr const char* kResultsCsvFilter = "CSV of the last run's results (*.csv *.CSV)";
 constexpr const char* kChartFilter = "PNG images (*.png)";
 constexpr const char* kStopQuestion =
     "A command is running. Stop it and close the window when it has stopped?";
@@ -1036,15 +1037,38 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
+// The report as text, or, once a validation or benchmark command has results, those results as
+// CSV; choosing the CSV filter proposes the same name ending in ".csv".
 void TMainForm::SaveButtonClick() {
-  QFileDialog dialog(this, "Save Results", QCoreApplication::applicationDirPath(), kResultsFilter);
+  QFileDialog dialog(this, "Save Results", QCoreApplication::applicationDirPath());
+  QStringList filters = {kResultsFilter};
+  if (!controller_->LastRun().Empty()) filters.append(kResultsCsvFilter);
+  dialog.setNameFilters(filters);
   dialog.setObjectName("SaveDialog1");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setSizeGripEnabled(true);
-  dialog.selectFile(FromEngineText(controller_->ResultsFileName()));
+  const QString proposed = FromEngineText(controller_->ResultsFileName());
+  dialog.selectFile(proposed);
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, proposed](const QString& filter) {
+    const QString base = QFileInfo(proposed).completeBaseName();
+    dialog.selectFile(base + (filter == kResultsCsvFilter ? ".csv" : ".txt"));
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveReport(dialog.selectedFiles().constFirst());
+  const QString fileName = dialog.selectedFiles().constFirst();
+  if (dialog.selectedNameFilter() == kResultsCsvFilter) {
+    SaveResultsCsv(fileName);
+  } else {
+    SaveReport(fileName);
+  }
+}
+
+void TMainForm::SaveResultsCsv(const QString& fileName) {
+  try {
+    controller_->SaveResultsCsv(QFile::encodeName(fileName).toStdString());
+  } catch (const std::exception& error) {
+    ShowErrorBox(ErrorMessage(error));
+  }
 }
 
 void TMainForm::SaveReport(const QString& fileName) {

@@ -55,6 +55,8 @@ class TMainForm : public QMainWindow, public TMainFormView {
   // printed report is followed by the chart on a page of its own when the report holds benchmark
   // lines.
   void SaveReport(const QString& fileName);
+  // The last run's results as CSV.
+  void SaveResultsCsv(const QString& fileName);
   void PrintReport(QPrinter& printer);
   // The chart as a PNG image, as wide as it is shown and as tall as all its groups need.
   void SaveChart(const QString& fileName);

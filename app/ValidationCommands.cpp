@@ -56,8 +56,10 @@ class TReportingListener : public TValidationListener {
     });
     OnUserInterface([&] {
       TReport& report = form_.Report();
-      report.Add(FormatValidationLine(entries_.Entries[index].Name, entries_.Digits[index],
-                                      verdict.Passed));
+      const std::string& name = entries_.Entries[index].Name;
+      report.Add(FormatValidationLine(name, entries_.Digits[index], verdict.Passed));
+      form_.LastRun().Validations.push_back(
+          {name, entries_.Digits[index], verdict.Passed, verdict.FailingTest, verdict.Detail});
       report.Repaint();
     });
   }
@@ -96,6 +98,14 @@ class TReportingListener : public TValidationListener {
   std::exception_ptr windowError_;
 };
 
+// The command's results start empty, in the mode it runs.
+void StartResults(TMainFormController& form, const TValidationSettings& settings) {
+  TLastRunResults& results = form.LastRun();
+  results.Start(TLastRunResults::TKind::Validation);
+  results.FasterValidation = settings.FasterValidation;
+  results.ExtendedValidation = settings.ExtendedValidation;
+}
+
 void StartProgress(TCommandRun& run, const TValidationRun& entries) {
   TCommandProgress progress;
   progress.Activity = kActivity;
@@ -121,6 +131,7 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
   run.OnUserInterface([&] {
     entries.Add(form.FunctionSelection().SelectedText(), StrToInt32Function);
     entries.Settings = SettingsOf(form, TThreadPriority::Lowest);
+    StartResults(form, entries.Settings);
   });
   StartProgress(run, entries);
   TReportingListener listener(form, run, entries);
@@ -133,6 +144,7 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
     // Any failure of the run is the candidate's verdict, without a message.
     run.OnUserInterface([&] {
       form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
+      form.LastRun().Validations.push_back({entries.Entries[0].Name, entries.Digits[0], false, 0, ""});
     });
   }
   if (!validated) return TCommandEnd::Stopped;
@@ -162,6 +174,7 @@ TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
       entries.Add(name, RegisteredFunctions.at(static_cast<std::size_t>(entry)).Func);
     }
     entries.Settings = SettingsOf(form, TThreadPriority::Idle);
+    StartResults(form, entries.Settings);
     isolated = form.Options().IsolatedValidation;
   });
   StartProgress(run, entries);

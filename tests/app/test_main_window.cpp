@@ -47,6 +47,7 @@
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32GAVUnit.h"
+#include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FaultGuard.h"
 
@@ -272,6 +273,7 @@ class TestMainWindow : public QObject {
   void unusableOptionValuesAreToldAndGiveTheDefaults_data();
   void unusableOptionValuesAreToldAndGiveTheDefaults();
   void preciseLinesAreAnalysedAndRelativeFiguresShownApart();
+  void saveOffersTheLastRunAsCsv();
 
  private:
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
@@ -464,6 +466,7 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
       const double first = kStandInFigures.at(entry.Name) + passes_[entry.Name]++;
       const double other = kStandInFigures.at(entry.Name);
       result.Benchmarked = true;
+      result.Figures = {{{first, 0}, {other, 0}, {other, 0}, {first + 2 * other, 0}}};
       result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit,
                                                          {first + 0.25, 0.5}, {other, 0.5},
                                                          {other, 0.5}, {first + 0.25 + 2 * other, 1.5},
@@ -471,7 +474,8 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
                             : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
                                                   other, other);
       if (settings.Relative) result.RelativeLine = entry.Name + "\trelative";
-    } catch (...) {
+    } catch (const Exception& error) {
+      result.FailureReason = std::string(error.ClassName()) + ": " + error.Message();
     }
     run.Results.push_back(result);
     if (!precise) listener.EntryBenchmarked(i, result);
@@ -885,7 +889,8 @@ void TestMainWindow::saveThroughDialog() {
   QCOMPARE(directory, QDir(QCoreApplication::applicationDirPath()).absolutePath());
   QCOMPARE(proposed, QString::fromStdString(form_->Controller().ResultsFileName()));
   QVERIFY(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".txt"));
-  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)"}));
+  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)",
+                                 "CSV of the last run's results (*.csv *.CSV)"}));
   QCOMPARE(FileLines(target), QStringList({line}));
   QVERIFY(confirmation.isEmpty());
 
@@ -1645,6 +1650,68 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
   QCOMPARE(Edit("SpreadBench1Edit"), OneDecimal("301.2"));
   QCOMPARE(Edit("SpreadBench2Edit"), OneDecimal("303.2"));
   QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n').size(), 9);
+}
+
+// The last command's results as the command line writes them with --format csv: one header, one
+// record per entry with the run's context.
+void TestMainWindow::saveOffersTheLastRunAsCsv() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[3]});
+  QStringList filters;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  Click("SaveAsSpeedButton");
+  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)"}));
+
+  Click("ValidateAllButton");
+  const QString validation = dir_->filePath("validation.csv");
+  form_->SaveResultsCsv(validation);
+  const QStringList validated = FileLines(validation);
+  QCOMPARE(validated.size(), 1 + 3);
+  QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,detail,program,version,"
+                                 "processor,operating_system,target,mode,extended,date"));
+  QVERIFY2(validated[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                                   ",Passed,,,StrToInt32,1.0.7,"),
+           qPrintable(validated[1]));
+  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0,,"),
+           qPrintable(validated[3]));
+  QVERIFY2(QRegularExpression(",full,true,\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+               .match(validated[1])
+               .hasMatch(),
+           qPrintable(validated[1]));
+
+  // Through the dialog, with the CSV filter: the name proposed ends in ".csv".
+  Click("BenchmarkAllButton");
+  QString proposed;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    dialog->selectNameFilter("CSV of the last run's results (*.csv *.CSV)");
+    emit dialog->filterSelected("CSV of the last run's results (*.csv *.CSV)");
+    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    dialog->selectFile(dir_->filePath("benchmark.csv"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Click("SaveAsSpeedButton");
+  QVERIFY2(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".csv"),
+           qPrintable(proposed));
+  const QStringList benchmarked = FileLines(dir_->filePath("benchmark.csv"));
+  QCOMPARE(benchmarked.size(), 1 + 3);
+  QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
+                                   "detail,program,version,processor,operating_system,target,"
+                                   "mode,noise,date"));
+  // In the order benchmarked, not the report's sorted order.
+  QVERIFY2(benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," +
+                                     DigitOf("StrToInt32_GAV_Pas_24_a") +
+                                     ",false,100,100,100,300,,StrToInt32,"),
+           qPrintable(benchmarked[1]));
+  QVERIFY2(benchmarked[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) +
+                                     ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
+           qPrintable(benchmarked[3]));
+  QVERIFY2(benchmarked[1].contains(",standard,"), qPrintable(benchmarked[1]));
 }
 
 QTEST_MAIN(TestMainWindow)
