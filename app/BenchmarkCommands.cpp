@@ -130,13 +130,15 @@ class TProgressListener : public TBenchmarkListener {
       progress.Pass = progress.PassCount > 0 ? pass_ + 1 : 0;
       progress.Entry = index + 1;
       progress.EntryName = told.Entry < entries_.size() ? entries_[told.Entry].Name : "";
-      const std::string sub =
-          told.SubBench > 0 ? kSubBenchmarkNames[told.SubBench - 1] : std::string(kCheckStep);
+      const std::string sub = told.Phase == TBenchmarkPhase::Checking ? std::string(kCheckStep)
+                              : told.SubBench > 0 ? kSubBenchmarkNames[told.SubBench - 1]
+                                                  : std::string();
       progress.StepStarted = TCommandProgress::TClock::now();
       if (command_.Precise()) {
-        progress.Step = told.Round > 0 ? "round " + std::to_string(told.Round) + " of " +
-                                             std::to_string(told.RoundCount) + ", " + sub
-                                       : sub;
+        const std::string round = told.Round > 0 ? "round " + std::to_string(told.Round) +
+                                                       " of " + std::to_string(told.RoundCount)
+                                                 : std::string();
+        progress.Step = round.empty() || sub.empty() ? round + sub : round + ", " + sub;
         const int passes = progress.PassCount > 0 ? progress.PassCount : 1;
         progress.RunFraction = (pass_ + told.RunFraction) / passes;
         progress.SecondsLeft = passes == 1 ? told.SecondsLeft : -1;
