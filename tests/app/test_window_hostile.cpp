@@ -57,7 +57,7 @@ const THostile kHostiles[] = {
     // Sorted first: once the process has run a timed loop, the check's call timeout is not
     // honoured (the call fails only at the timed loop's limit, 120 s), which an engine change
     // must mend.
-    {"StrToInt32_END_Asm_4_a", NeverReturns, "did not return within 1 s", false},
+    {"StrToInt32_END_Asm_4_a", NeverReturns, "did not return within 3 s", false},
     {"StrToInt32_HST_Asm_3_a", ReadsAddressZero, kSegmentationFault, false},
     {"StrToInt32_HST_Asm_2_a", OverflowsTheStack, kSegmentationFault, false},
     {"StrToInt32_HST_Pas_1_a", ExitingWithZero, "exited with code 0", true},
@@ -132,7 +132,8 @@ class TestWindowHostile : public QObject {
 
  private:
   // A window over `registry` whose message boxes go to standard error, with the quick choices:
-  // Faster Validation and its failure reports, no extended tests, a call timeout of one second.
+  // Faster Validation and its failure reports, no extended tests, a call timeout of three seconds
+  // (short, with room for a loaded machine).
   void CreateForm(const std::vector<TFunctionEntry>& registry,
                   const std::vector<std::string>& arguments = {},
                   const QByteArray& moreSettings = {});
@@ -184,7 +185,7 @@ void TestWindowHostile::CreateForm(const std::vector<TFunctionEntry>& registry,
   QFile settings(dir_->filePath("config/Norvik.Ini"));
   QVERIFY(settings.open(QIODevice::WriteOnly));
   settings.write("[Settings]\nFasterValidation=1\nShowErrorDialog=1\nExtendedValidation=0\n"
-                 "CallTimeout=1\n" +
+                 "CallTimeout=3\n" +
                  moreSettings);
   settings.close();
   RegisteredFunctions = registry;
