@@ -1,5 +1,8 @@
 #include "app/BenchmarkCommands.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <optional>
 #include <span>
 
@@ -115,13 +118,51 @@ class TBenchmarkCommand {
   std::vector<std::string> relativeLines_;
 };
 
+// Keeps the user-interface thread off the processor that the engine holds its timed loops on,
+// for as long as it lives, so that the window's painting never shares that processor's time.
+class TUserInterfaceOffProcessor {
+ public:
+  explicit TUserInterfaceOffProcessor(TCommandRun& run) : run_(run) {}
+  ~TUserInterfaceOffProcessor() {
+    if (!moved_) return;
+    try {
+      run_.OnUserInterface([this] { pthread_setaffinity_np(thread_, sizeof before_, &before_); });
+    } catch (...) {
+      // The window has closed; its thread's affinity no longer matters.
+    }
+  }
+  TUserInterfaceOffProcessor(const TUserInterfaceOffProcessor&) = delete;
+  TUserInterfaceOffProcessor& operator=(const TUserInterfaceOffProcessor&) = delete;
+
+  void Leave(int processor) {
+    if (processor < 0 || processor >= CPU_SETSIZE || moved_) return;
+    run_.OnUserInterface([this, processor] {
+      thread_ = pthread_self();
+      if (pthread_getaffinity_np(thread_, sizeof before_, &before_) != 0) return;
+      cpu_set_t others = before_;
+      CPU_CLR(processor, &others);
+      // A thread allowed on that processor alone stays where it is.
+      if (CPU_COUNT(&others) == 0) return;
+      moved_ = pthread_setaffinity_np(thread_, sizeof others, &others) == 0;
+    });
+  }
+
+ private:
+  TCommandRun& run_;
+  pthread_t thread_{};
+  cpu_set_t before_{};
+  bool moved_ = false;
+};
+
 // The engine's progress in the command's progress display. Called between timed loops on the
 // command's thread: it only writes the progress state, which the window's timer reads.
 class TProgressListener : public TBenchmarkListener {
  public:
   TProgressListener(TBenchmarkCommand& command, std::span<const TFunctionEntry> entries, int pass,
                     int entry)
-      : command_(command), entries_(entries), pass_(pass), entry_(entry) {}
+      : command_(command), entries_(entries), pass_(pass), entry_(entry), offProcessor_(command.Run()) {}
+
+  void RunStarting(int processor) override { offProcessor_.Leave(processor); }
 
   void Progress(const TBenchmarkProgress& told) override {
     const std::size_t index = static_cast<std::size_t>(entry_) + told.Entry;
@@ -157,6 +198,7 @@ class TProgressListener : public TBenchmarkListener {
   const std::span<const TFunctionEntry> entries_;
   const int pass_;
   const int entry_;
+  TUserInterfaceOffProcessor offProcessor_;
 };
 
 TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry> entries, int pass,

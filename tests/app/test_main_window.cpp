@@ -1,5 +1,7 @@
 // Drives the real main window by its control names over a small registry made for the test.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -331,6 +333,9 @@ class TestMainWindow : public QObject {
   int isolatedRuns_ = 0;
   std::vector<TValidationSettings> validationSettings_;
   std::vector<TBenchmarkSettings> benchmarkSettings_;
+  pthread_t userInterfaceThread_ = pthread_self();
+  // For each precise run: whether the user-interface thread could run on the held processor.
+  std::vector<bool> userInterfaceOnHeldProcessor_;
   // The calibration figures the stand-in benchmark reports, three for each entry, in order.
   std::vector<double> calibration_;
 };
@@ -433,6 +438,17 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
   benchmarkSettings_.push_back(settings);
   const bool precise = settings.Mode == TBenchmarkMode::Precise;
   TBenchmarkRunResult run;
+  if (precise) {
+    // As the engine does: the timed loops are held on one processor, told before anything runs.
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    int processor = 0;
+    while (!CPU_ISSET(processor, &allowed)) ++processor;
+    listener.RunStarting(processor);
+    cpu_set_t userInterface;
+    pthread_getaffinity_np(userInterfaceThread_, sizeof userInterface, &userInterface);
+    userInterfaceOnHeldProcessor_.push_back(CPU_ISSET(processor, &userInterface) != 0);
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The engine times three calibration figures for each entry.
     for (int k = 0; k < 3 && !calibration_.empty(); ++k) {
@@ -1632,6 +1648,13 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
   QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), OneDecimal("3.9"));
   QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 2);
   QVERIFY(benchmarkSettings_.size() == 1);
+  // The window's thread kept off the processor of the timed loops, and back on it afterwards.
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  if (CPU_COUNT(&allowed) > 1) QCOMPARE(userInterfaceOnHeldProcessor_, std::vector<bool>{false});
+  cpu_set_t now;
+  pthread_getaffinity_np(pthread_self(), sizeof now, &now);
+  QVERIFY(CPU_EQUAL(&now, &allowed));
 
   QVERIFY(Find<QWidget>("RelativeFigures")->isVisible());
   QVERIFY(Find<QLabel>("RelativeFiguresCaption")->text().contains(kReference));
