@@ -150,6 +150,8 @@ class TSpecifiedRun {
  private:
   // None when the stop flag ended it.
   std::optional<TBenchmarkResult> BenchmarkEntry(std::size_t index) {
+    // Before the check as well: a stopped run tells no further entry, not even a failed one.
+    if (context_.StopRequested()) return std::nullopt;
     const TFunctionEntry& entry = entries_[index];
     const char digit = PlacementDigit(entry.Func);
     TBenchmarkProgress progress;

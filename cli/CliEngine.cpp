@@ -1,139 +1,21 @@
-#include <unistd.h>
-
 #include <atomic>
-#include <ctime>
-#include <exception>
 #include <iostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "benchmark/BenchmarkData.h"
-#include "benchmark/BenchmarkLine.h"
-#include "benchmark/SubBench.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
+#include "cli/CliOutput.h"
 #include "cli/CliStreams.h"
-#include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
-#include "results/CsvWriter.h"
-#include "results/RunResults.h"
-#include "sysinfo/QuilvarCPUID.h"
-#include "sysinfo/SystemInfoUnit.h"
 #include "validation/FailureReport.h"
-#include "validation/FaultGuard.h"
 #include "validation/IsolatedValidation.h"
 #include "validation/ValidationEngine.h"
-#include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
 
 namespace {
-
-// Progress goes to standard error, and only when a person is watching it.
-class TProgress {
- public:
-  TProgress() : shown_(isatty(STDERR_FILENO) == 1) {}
-  ~TProgress() { Clear(); }
-  TProgress(const TProgress&) = delete;
-  TProgress& operator=(const TProgress&) = delete;
-
-  void Show(const std::string& text) {
-    if (!shown_) return;
-    std::cerr << "\r\033[K" << text << std::flush;
-    pending_ = true;
-  }
-  // Removes the progress text, so that a message can take the line.
-  void Clear() {
-    if (!pending_) return;
-    std::cerr << "\r\033[K" << std::flush;
-    pending_ = false;
-  }
-
- private:
-  const bool shown_;
-  bool pending_ = false;
-};
-
-// What the window's creation prepares before any validation or benchmark.
-void PrepareEngine() {
-  BuildDataSets();
-  ReadTimerFrequency();
-  SortFunctions();
-}
-
-// The class and message of the exception being handled.
-std::string CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
-// "strtoint32-cli: <name> failed <what> (<detail>)" on standard error, NULs made visible.
-void ReportFailure(const std::string& name, const std::string& what, const std::string& detail) {
-  std::cerr << "strtoint32-cli: " << name << " failed " << what;
-  if (!detail.empty()) std::cerr << " (" << MessageWithVisibleNuls(detail) << ")";
-  std::cerr << '\n';
-}
-
-enum class TFormat { Text, Json, Csv };
-
-TFormat FormatOption(const TCliArguments& args) {
-  const std::string format = args.Value("--format", "text");
-  if (format == "text") return TFormat::Text;
-  if (format == "json") return TFormat::Json;
-  if (format == "csv") return TFormat::Csv;
-  throw TUsageError("--format is text, json or csv, not '" + format + "'");
-}
-
-// The machine, program and time of a run that starts now.
-TRunContext CurrentRunContext() {
-  return {"strtoint32-cli",       ProgramVersionText(),
-          ProcessorDescription(), OperatingSystemDescription(),
-          TargetText(),           Iso8601Utc(std::time(nullptr))};
-}
-
-// Results in the format chosen: text lines and CSV records as each result is known, the JSON
-// document at the end.
-template <typename TContext, typename TResult>
-class TResultsOutput {
- public:
-  TResultsOutput(TFormat format, const TContext& context,
-                 std::string (*textLine)(const TResult& result))
-      : format_(format), context_(context), textLine_(textLine) {
-    if (format_ == TFormat::Csv) std::cout << CsvHeader(context_);
-  }
-
-  void Add(const TResult& result) {
-    switch (format_) {
-      case TFormat::Text:
-        std::cout << textLine_(result) << '\n';
-        break;
-      case TFormat::Csv:
-        std::cout << CsvRow(context_, result);
-        break;
-      case TFormat::Json:
-        results_.push_back(result);
-        break;
-    }
-  }
-
-  void Finish() {
-    if (format_ == TFormat::Json)
-      WriteJson(std::cout, context_, std::span<const TResult>(results_));
-  }
-
- private:
-  const TFormat format_;
-  const TContext context_;
-  std::string (*const textLine_)(const TResult& result);
-  std::vector<TResult> results_;
-};
 
 // --- validate
 
@@ -166,8 +48,9 @@ class TCliValidationListener : public TValidationListener {
                         : "validation test " + std::to_string(verdict.FailingTest),
                     verdict.Detail);
     }
-    output_.Add({entry.Name, PlacementDigit(entry.Func), verdict.Passed, verdict.FailingTest,
-                 verdict.Detail});
+    const TValidationResult result = {entry.Name, PlacementDigit(entry.Func), verdict.Passed,
+                                      verdict.FailingTest, verdict.Detail};
+    output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
   }
 
@@ -207,14 +90,14 @@ int RunValidate(const TCliArguments& args) {
   if (format != TFormat::Text) {
     context = {CurrentRunContext(), settings.FasterValidation, settings.ExtendedValidation};
   }
-  TValidationOutput output(format, context, ValidationTextLine);
+  TValidationOutput output(format, context);
   if (!StandardOutputWritten()) return kExitOutputFailed;
   TProgress progress;
   std::atomic<bool> stop = false;
   TCliValidationListener listener(entries, output, progress, stop);
   const auto validate = args.Has("--isolate") ? ValidateEntriesIsolated : ValidateEntries;
   const std::vector<TValidationVerdict> verdicts = validate(entries, settings, listener, &stop);
-  output.Finish();
+  output.Finish(context);
   bool allPassed = verdicts.size() == entries.size();
   for (const TValidationVerdict& verdict : verdicts) allPassed = allPassed && verdict.Passed;
   return allPassed ? kExitSuccess : kExitNegativeVerdict;
@@ -229,97 +112,6 @@ const TCliOption kValidateOptions[] = {
      "a call that has not returned by then fails (default 10, 0 none)"},
     {"--isolate", nullptr,
      "each entry in a process of its own; one that dies or hangs fails alone"},
-    {"--format", "FORMAT", "text (default), json or csv"},
-};
-
-// --- benchmark
-
-std::string BenchmarkTextLine(const TBenchmarkResult& result) {
-  if (result.Failed) return FormatBenchmarkFailureLine(result.Name);
-  return FormatBenchmarkLine(result.Name, result.Placement, result.SubBench1, result.SubBench2,
-                             result.SubBench3);
-}
-
-// The window's stand-in for the sub-benchmarks: no check box is checked, and a message box goes
-// to standard error.
-class TBenchmarkForm : public TEngineForm {
- public:
-  explicit TBenchmarkForm(TProgress& progress) : progress_(progress) {}
-
-  bool FasterValidationChecked() const override { return false; }
-  bool ShowErrorDialogChecked() const override { return false; }
-  void SetResultEditText(const std::string&) override {}
-  void ShowMessageBox(const std::string& caption, const std::string& message) override {
-    progress_.Clear();
-    std::cerr << caption << ": " << MessageWithVisibleNuls(message) << '\n';
-  }
-
- private:
-  TProgress& progress_;
-};
-
-// Installs the form for the lifetime of a command.
-class TEngineFormScope {
- public:
-  explicit TEngineFormScope(TEngineForm& form) : outer_(EngineForm) { EngineForm = &form; }
-  ~TEngineFormScope() { EngineForm = outer_; }
-  TEngineFormScope(const TEngineFormScope&) = delete;
-  TEngineFormScope& operator=(const TEngineFormScope&) = delete;
-
- private:
-  TEngineForm* const outer_;
-};
-
-// The three figures of the entry, made the current candidate; Failed, with what went wrong, when
-// anything raised or faulted.
-TBenchmarkResult BenchmarkEntry(const TFunctionEntry& entry, TProgress& progress) {
-  StrToInt32Function = entry.Func;
-  TBenchmarkResult result;
-  result.Name = entry.Name;
-  result.Placement = PlacementDigit(entry.Func);
-  double (*const subBenchmarks[3])() = {SubBench1, SubBench2, SubBench3};
-  double* const figures[3] = {&result.SubBench1, &result.SubBench2, &result.SubBench3};
-  try {
-    RunWithFaultGuard([&] {
-      for (std::size_t k = 0; k < 3; ++k) {
-        progress.Show(entry.Name + ": SubBench" + std::to_string(k + 1));
-        *figures[k] = subBenchmarks[k]();
-      }
-    });
-  } catch (...) {
-    result.Failed = true;
-    result.Detail = CurrentExceptionText();
-  }
-  progress.Clear();
-  return result;
-}
-
-int RunBenchmark(const TCliArguments& args) {
-  const TFormat format = FormatOption(args);
-  PrepareEngine();
-  const std::vector<TFunctionEntry> entries = SelectEntries(args.Operands);
-  TBenchmarkContext context;
-  if (format != TFormat::Text) context.Run = CurrentRunContext();
-  TResultsOutput<TBenchmarkContext, TBenchmarkResult> output(format, context, BenchmarkTextLine);
-  if (!StandardOutputWritten()) return kExitOutputFailed;
-  TProgress progress;
-  TBenchmarkForm form(progress);
-  const TEngineFormScope scope(form);
-  bool allBenchmarked = true;
-  for (const TFunctionEntry& entry : entries) {
-    const TBenchmarkResult result = BenchmarkEntry(entry, progress);
-    if (result.Failed) {
-      ReportFailure(entry.Name, "the benchmark", result.Detail);
-      allBenchmarked = false;
-    }
-    output.Add(result);
-    if (!StandardOutputWritten()) return kExitOutputFailed;
-  }
-  output.Finish();
-  return allBenchmarked ? kExitSuccess : kExitNegativeVerdict;
-}
-
-const TCliOption kBenchmarkOptions[] = {
     {"--format", "FORMAT", "text (default), json or csv"},
 };
 
@@ -355,13 +147,3 @@ const TCliCommand ValidateCommand = {
     "why when more is known, goes to standard error. Exit code 1 when an entry failed.\n",
     kValidateOptions,
     RunValidate};
-
-const TCliCommand BenchmarkCommand = {
-    "benchmark",
-    "[NAME]...",
-    "benchmarks entries",
-    "Benchmarks each named entry (every entry when none is named) and writes its benchmark line\n"
-    "\"NAME<TAB>DIGIT<TAB>SB1<TAB>SB2<TAB>SB3<TAB>TOTAL\", or its failure line\n"
-    "\"NAME<TAB>Failed<TAB>9999<TAB>9999<TAB>9999<TAB>9999\". Exit code 1 when an entry failed.\n",
-    kBenchmarkOptions,
-    RunBenchmark};

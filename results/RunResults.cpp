@@ -1,5 +1,6 @@
 #include "results/RunResults.h"
 
+#include <array>
 #include <vector>
 
 #include "results/CsvWriter.h"
@@ -18,16 +19,20 @@ TResultRecord RunFields(const TRunContext& run, std::string mode) {
           {"target", run.Target},       {"mode", std::move(mode)}};
 }
 
+const std::array<std::string, 4> kFigureNames = {"subbench1", "subbench2", "subbench3", "total"};
+
 TResultRecord Joined(TResultRecord first, const TResultRecord& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
 
-template <typename TContext, typename TResult>
-void WriteJsonOf(std::ostream& out, const TContext& context, std::span<const TResult> results) {
+// `recordOf` gives each result's fields.
+template <typename TContext, typename TResult, typename TRecordOf>
+void WriteJsonOf(std::ostream& out, const TContext& context, std::span<const TResult> results,
+                 const TRecordOf& recordOf) {
   std::vector<TResultRecord> records;
   records.reserve(results.size());
-  for (const TResult& result : results) records.push_back(ResultRecord(result));
+  for (const TResult& result : results) records.push_back(recordOf(result));
   WriteJsonResults(out, ContextRecord(context), records);
 }
 
@@ -42,18 +47,27 @@ TResultRecord ResultRecord(const TValidationResult& result) {
           {"detail", TextOrNull(result.Detail)}};
 }
 
-TResultRecord ResultRecord(const TBenchmarkResult& result) {
-  const auto figure = [&](double value) {
-    return result.Failed ? TResultValue(nullptr) : TResultValue(value);
+TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result) {
+  TResultRecord record = {{"name", result.Name},
+                          {"placement", std::string(1, result.Placement)},
+                          {"failed", result.Failed}};
+  const auto add = [&](const std::string& suffix, const std::optional<TBenchmarkFigures>& figures,
+                       double TFigureFields::*part) {
+    for (std::size_t k = 0; k < kFigureNames.size(); ++k) {
+      const bool known = !result.Failed && figures.has_value();
+      record.push_back({kFigureNames[k] + suffix,
+                        known ? TResultValue((*figures)[k].*part) : TResultValue(nullptr)});
+    }
   };
-  return {{"name", result.Name},
-          {"placement", std::string(1, result.Placement)},
-          {"failed", result.Failed},
-          {"subbench1", figure(result.SubBench1)},
-          {"subbench2", figure(result.SubBench2)},
-          {"subbench3", figure(result.SubBench3)},
-          {"total", figure(result.SubBench1 + result.SubBench2 + result.SubBench3)},
-          {"detail", TextOrNull(result.Detail)}};
+  const std::optional<TBenchmarkFigures> measured = result.Figures;
+  add("", measured, &TFigureFields::Value);
+  if (context.Precise) add("_uncertainty", measured, &TFigureFields::Uncertainty);
+  if (context.Relative) {
+    add("_relative", result.Relative, &TFigureFields::Value);
+    add("_relative_uncertainty", result.Relative, &TFigureFields::Uncertainty);
+  }
+  record.push_back({"detail", TextOrNull(result.Detail)});
+  return record;
 }
 
 TResultRecord ContextRecord(const TValidationContext& context) {
@@ -64,37 +78,43 @@ TResultRecord ContextRecord(const TValidationContext& context) {
 }
 
 TResultRecord ContextRecord(const TBenchmarkContext& context) {
-  TResultRecord record = RunFields(context.Run, "standard");
-  record.push_back({"noise", context.Noise});
+  TResultRecord record = RunFields(context.Run, context.Precise ? "precise" : "standard");
+  record.push_back({"relative", context.Relative});
+  record.push_back({"noise_level", context.Noise.Level});
+  record.push_back({"noise_percent", context.Noise.Percent});
+  record.push_back({"noise_text", TextOrNull(context.Noise.Text)});
   record.push_back({"date", context.Run.Date});
   return record;
 }
 
 void WriteJson(std::ostream& out, const TValidationContext& context,
                std::span<const TValidationResult> results) {
-  WriteJsonOf(out, context, results);
+  WriteJsonOf(out, context, results,
+              [](const TValidationResult& result) { return ResultRecord(result); });
 }
 
 void WriteJson(std::ostream& out, const TBenchmarkContext& context,
-               std::span<const TBenchmarkResult> results) {
-  WriteJsonOf(out, context, results);
+               std::span<const TBenchmarkResultFields> results) {
+  WriteJsonOf(out, context, results,
+              [&](const TBenchmarkResultFields& result) { return ResultRecord(context, result); });
 }
 
-// The names do not depend on the values, so any result gives the header.
+// The names depend on the context only, so any result gives the header.
 std::string CsvHeader(const TValidationContext& context) {
   return CsvHeaderLine(Joined(ResultRecord(TValidationResult{}), ContextRecord(context)));
 }
 
 std::string CsvHeader(const TBenchmarkContext& context) {
-  return CsvHeaderLine(Joined(ResultRecord(TBenchmarkResult{}), ContextRecord(context)));
+  return CsvHeaderLine(
+      Joined(ResultRecord(context, TBenchmarkResultFields{}), ContextRecord(context)));
 }
 
 std::string CsvRow(const TValidationContext& context, const TValidationResult& result) {
   return CsvValuesLine(Joined(ResultRecord(result), ContextRecord(context)));
 }
 
-std::string CsvRow(const TBenchmarkContext& context, const TBenchmarkResult& result) {
-  return CsvValuesLine(Joined(ResultRecord(result), ContextRecord(context)));
+std::string CsvRow(const TBenchmarkContext& context, const TBenchmarkResultFields& result) {
+  return CsvValuesLine(Joined(ResultRecord(context, result), ContextRecord(context)));
 }
 
 std::string Iso8601Utc(std::time_t time) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -29,53 +31,72 @@ struct TValidationContext {
   bool ExtendedValidation = true;
 };
 
+// How noisy the machine was while a benchmark measured.
+struct TNoiseFields {
+  std::string Level = "unmeasured";  // "unmeasured", "quiet", "noisy" or "very_noisy"
+  TResultValue Percent = nullptr;    // the noise in percent; null when unmeasured
+  std::string Text;                  // the verdict in words, as the front end shows it
+};
+
 struct TBenchmarkContext {
   TRunContext Run;
-  // How noisy the machine was during the run; null until the benchmark measures it.
-  TResultValue Noise = nullptr;
+  bool Precise = false;   // mode "precise", else "standard"
+  bool Relative = false;  // every result also holds its figures relative to the reference
+  TNoiseFields Noise;
 };
 
 struct TValidationResult {
   std::string Name;
   char Placement = '0';  // the placement digit
   bool Passed = false;
-  int FailingTest = 0;  // 0 when it passed
+  int FailingTest = 0;  // 0 when it passed, or when it failed outside any test
   std::string Detail;   // what more is known of a failure; empty for an ordinary failed check
 };
 
-struct TBenchmarkResult {
+// A figure and the half-width of its 95 % confidence interval (0 in the standard mode).
+struct TFigureFields {
+  double Value = 0;
+  double Uncertainty = 0;
+};
+
+// SubBench1 to SubBench3 and the total.
+using TBenchmarkFigures = std::array<TFigureFields, 4>;
+
+struct TBenchmarkResultFields {
   std::string Name;
   char Placement = '0';
   bool Failed = false;  // the figures then mean nothing and are written as null
-  double SubBench1 = 0;
-  double SubBench2 = 0;
-  double SubBench3 = 0;
+  TBenchmarkFigures Figures{};
+  // In percent of the reference's (a relative run only); none when they could not be had.
+  std::optional<TBenchmarkFigures> Relative;
   std::string Detail;  // why it failed, when known
 };
 
 // Fields, in order:
 //   validation result: name, placement, verdict ("Passed"/"Failed"), failing_test (null when it
-//     passed), detail (null when empty)
-//   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total (null when
-//     failed), detail (null when empty)
+//     passed; 0 when it failed outside any test), detail (null when empty)
+//   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total; in the
+//     precise mode subbench1_uncertainty to total_uncertainty; in a relative run subbench1_relative
+//     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty; detail
+//     (null when empty). Every figure is null when the entry failed.
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
-//   benchmark context: program, version, processor, operating_system, target, mode ("standard"),
-//     noise, date
+//   benchmark context: program, version, processor, operating_system, target, mode
+//     ("standard"/"precise"), relative, noise_level, noise_percent, noise_text, date
 TResultRecord ResultRecord(const TValidationResult& result);
-TResultRecord ResultRecord(const TBenchmarkResult& result);
+TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result);
 TResultRecord ContextRecord(const TValidationContext& context);
 TResultRecord ContextRecord(const TBenchmarkContext& context);
 
 void WriteJson(std::ostream& out, const TValidationContext& context,
                std::span<const TValidationResult> results);
 void WriteJson(std::ostream& out, const TBenchmarkContext& context,
-               std::span<const TBenchmarkResult> results);
+               std::span<const TBenchmarkResultFields> results);
 
 std::string CsvHeader(const TValidationContext& context);
 std::string CsvHeader(const TBenchmarkContext& context);
 std::string CsvRow(const TValidationContext& context, const TValidationResult& result);
-std::string CsvRow(const TBenchmarkContext& context, const TBenchmarkResult& result);
+std::string CsvRow(const TBenchmarkContext& context, const TBenchmarkResultFields& result);
 
 // "2024-05-01T10:34:56Z".
 std::string Iso8601Utc(std::time_t time);

@@ -12,11 +12,15 @@ jobs=$(nproc)
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" -LE long
 
-# The validation runs and the window do not depend on how the candidates are built.
-BUILD_DIR=build-portable scripts/build.sh -DS32_PORTABLE_CANDIDATES=ON -DS32_BUILD_APP=OFF
+# The validation runs and the window do not depend on how the candidates are built. The second
+# and third builds are for tests only, so they go without debugging information, which costs a
+# third of the compile time.
+no_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+BUILD_DIR=build-portable scripts/build.sh -DS32_PORTABLE_CANDIDATES=ON -DS32_BUILD_APP=OFF \
+  "${no_debug_info[@]}"
 ctest --test-dir build-portable --output-on-failure -j "$jobs" -LE 'long|validation'
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DS32_BUILD_APP=OFF >/dev/null
+  -DS32_BUILD_APP=OFF "${no_debug_info[@]}" >/dev/null
 cmake --build build-fuzz --target fuzz_candidates
 ctest --test-dir build-fuzz --output-on-failure -R '^fuzz_candidates$'

@@ -132,9 +132,14 @@ class TWatchdog {
     states_.erase(std::find(states_.begin(), states_.end(), state));
   }
 
-  // After a thread has started watching something.
-  void Wake() {
-    if (!idle_.load()) return;
+  // After a thread has started watching something that needs a look by `lookBy`
+  // (MonotonicNanoseconds): wakes the watchdog unless it already plans to look by then.
+  void Wake(int64_t lookBy) {
+    if (!idle_.load()) {
+      // 0 while it looks: it may not have seen the new deadline, so it must look again.
+      const int64_t planned = plannedLook_.load();
+      if (planned != 0 && planned <= lookBy) return;
+    }
     const std::lock_guard lock(mutex_);
     idle_.store(false);
     wakeUp_.notify_one();
@@ -160,6 +165,7 @@ class TWatchdog {
       return pthread_equal(state->thread_, pthread_self()) == 0;
     });
     idle_.store(false);
+    plannedLook_.store(0);
     mutex_.unlock();
     Start();
   }
@@ -167,8 +173,13 @@ class TWatchdog {
   [[noreturn]] void Watch() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      const int64_t pause = Inspect(MonotonicNanoseconds());
+      plannedLook_.store(0);
+      const int64_t now = MonotonicNanoseconds();
+      const int64_t pause = Inspect(now);
       if (pause > 0) {
+        // A later, earlier deadline wakes it (Wake): a long time limit does not make it sleep
+        // through a short call timeout that comes after it.
+        plannedLook_.store(now + pause);
         wakeUp_.wait_for(lock, std::chrono::nanoseconds(pause));
         continue;
       }
@@ -238,6 +249,8 @@ class TWatchdog {
   std::condition_variable wakeUp_;
   std::vector<TThreadCallState*> states_;
   std::atomic<bool> idle_{false};
+  // When it will look next while it sleeps with a pause; 0 while it looks.
+  std::atomic<int64_t> plannedLook_{0};
 };
 
 TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallFrame) {
@@ -280,7 +293,7 @@ void TThreadCallState::StartWatching(double seconds) {
   const int64_t timeout = SecondsToNanoseconds(seconds);
   if (timeout <= 0) return;
   timeoutNs_.store(timeout);
-  TWatchdog::Instance().Wake();
+  TWatchdog::Instance().Wake(MonotonicNanoseconds() + PollInterval(timeout));
 }
 
 void TThreadCallState::StopWatching() {
@@ -289,7 +302,7 @@ void TThreadCallState::StopWatching() {
 
 void TThreadCallState::SetGuardDeadline(int64_t deadline) {
   guardDeadline_.store(deadline);
-  if (deadline != 0) TWatchdog::Instance().Wake();
+  if (deadline != 0) TWatchdog::Instance().Wake(deadline);
 }
 
 TThreadCallState& ThisThreadCallState() {

@@ -402,6 +402,19 @@ TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {
   }
 }
 
+TEST_F(BenchmarkEngine, StoppingInTheSpecifiedModeEndsTheRunBeforeTheNextEntrysCheck) {
+  std::atomic<bool> stop = false;
+  listener.onEntry = [&](std::size_t) { stop = true; };
+  callsBeforeTiming = kCheckedStrings;
+  const TBenchmarkRunResult run =
+      Run({{"StrToInt32_X_Pas_1_a", CorrectOnlyForTheCheck}, {"StrToInt32_Y_Pas_2_a", Faulting}},
+          TBenchmarkSettings{}, &stop);
+  EXPECT_TRUE(run.Stopped);
+  ASSERT_EQ(run.Results.size(), 1u);
+  EXPECT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  EXPECT_EQ(listener.told, (std::vector<std::size_t>{0}));
+}
+
 TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
   std::atomic<bool> stop = false;
   // Specified mode: the entries finished before the stop keep their results.

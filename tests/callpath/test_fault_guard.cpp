@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <latch>
 #include <string>
@@ -98,6 +99,31 @@ TEST(FaultGuard, AbandonsAnActionThatOverrunsItsTimeLimit) {
   EXPECT_EQ(GuardedOutcome([] { RunWithFaultGuard([] { NeverReturnsInCpp(nullptr, 0); }); }, 0.1),
             "ETimedOut: did not return within 0.1 s");
   EXPECT_EQ(GuardedOutcome([] {}, 0.1), "nothing");
+}
+
+// A long time limit (a timed loop's) must not leave the watchdog asleep until it passes: a call
+// timeout or a shorter limit that comes later, inside the long guard or after it, still holds.
+// Each long guard first waits a little, long enough for the watchdog to plan its next look by
+// the long limit alone; were that plan kept, the calls after it would hang for an hour.
+TEST(FaultGuard, AShortTimeoutAfterALongTimeLimitStillHolds) {
+  constexpr double kHour = 3600;
+  const auto letTheWatchdogPlan = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  const TCallSettings shortTimeout = {true, 0.2};
+  TBatchTexts texts = {"1"};
+  EXPECT_EQ(GuardedOutcome(letTheWatchdogPlan, kHour), "nothing");
+  EXPECT_EQ(texts.Call(NeverReturnsInCpp, shortTimeout).Reason, "did not return within 0.2 s");
+  EXPECT_EQ(GuardedOutcome(
+                [&] {
+                  letTheWatchdogPlan();
+                  EXPECT_EQ(texts.Call(NeverReturnsInCpp, shortTimeout).Reason,
+                            "did not return within 0.2 s");
+                  letTheWatchdogPlan();
+                  RunWithFaultGuard([] { NeverReturnsInCpp(nullptr, 0); }, 0.1);
+                },
+                kHour),
+            "ETimedOut: did not return within 0.1 s");
 }
 
 TEST(FaultGuard, LeavesAFaultInsideACheckedCallToTheCall) {

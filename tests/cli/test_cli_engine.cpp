@@ -79,6 +79,8 @@ TEST_F(CliEngine, UsageErrorsAndUnknownNamesExitWith2) {
       {"validate", "--jobs=-2", kWrongAfterNul},
       {"benchmark", "StrToInt32_NoSuch_Pas_1_a"},
       {"benchmark", "--faster", kFaulting},
+      {"benchmark", "--relative", kFaulting},
+      {"benchmark", "--call-timeout=-1", kFaulting},
   };
   for (const auto& args : cases) {
     const TCommandRun run = RunCommand(args);
@@ -161,6 +163,14 @@ TEST_F(CliEngine, ValidateWritesCsv) {
   EXPECT_EQ(records[1][mode + 1], "true");  // extended
 }
 
+// The lines of a text, without their LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 // The TAB-separated fields of a line.
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
@@ -169,16 +179,19 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLine) {
+const std::string kFaultingReason =
+    "External exception SIGSEGV (Segmentation fault) on SubBench1 string 0 '0'";
+const std::string kRejectingReason = "rejected SubBench1 string 0 '0'";
+
+TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLineAndTheNoise) {
   const TCommandRun run =
-      RunCommand({"benchmark", "StrToInt32_RTL_Pas_1_a", kFaulting, kRejecting});
+      RunCommand({"benchmark", kFaulting, "StrToInt32_RTL_Pas_1_a", kRejecting});
   EXPECT_EQ(run.exitCode, 1);
-  const std::string failureLines =
-      "StrToInt32_TST_Pas_2_a\tFailed\t9999\t9999\t9999\t9999\n"
-      "StrToInt32_TST_Pas_3_a\tFailed\t9999\t9999\t9999\t9999\n";
-  ASSERT_TRUE(run.out.ends_with(failureLines)) << run.out;
-  const std::vector<std::string> fields =
-      Fields(run.out.substr(0, run.out.size() - failureLines.size() - 1));
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0], kFaulting + "\tFailed\t9999\t9999\t9999\t9999");
+  EXPECT_EQ(lines[2], kRejecting + "\tFailed\t9999\t9999\t9999\t9999");
+  const std::vector<std::string> fields = Fields(lines[1]);
   ASSERT_EQ(fields.size(), 6u) << run.out;
   EXPECT_EQ(fields[0], "StrToInt32_RTL_Pas_1_a");
   EXPECT_EQ(fields[1], Digit(ReferenceStrToInt32));
@@ -187,17 +200,28 @@ TEST_F(CliEngine, BenchmarkPrintsTheBenchmarkLineOrTheFailureLine) {
   }
   EXPECT_EQ(std::stoi(fields[2]) + std::stoi(fields[3]) + std::stoi(fields[4]),
             std::stoi(fields[5]));
-  EXPECT_TRUE(Contains(
-      run.err, "strtoint32-cli: StrToInt32_TST_Pas_3_a failed the benchmark (EConvertError: "))
-      << run.err;
+  // The reasons in the order of the entries, then the machine's noise over the run.
+  const std::vector<std::string> messages = Lines(run.err);
+  ASSERT_EQ(messages.size(), 3u) << run.err;
+  EXPECT_EQ(messages[0],
+            "strtoint32-cli: " + kFaulting + " failed the benchmark (" + kFaultingReason + ")");
+  EXPECT_EQ(messages[1],
+            "strtoint32-cli: " + kRejecting + " failed the benchmark (" + kRejectingReason + ")");
+  EXPECT_TRUE(messages[2].starts_with("strtoint32-cli: Machine noise ")) << messages[2];
 }
 
 TEST_F(CliEngine, BenchmarkWritesJsonAndCsv) {
   const TCommandRun json = RunCommand({"benchmark", "--format", "json", kFaulting});
   EXPECT_EQ(json.exitCode, 1);
   const TJson document = TJsonReader::Read(json.out);
-  EXPECT_EQ(document["context"]["mode"].String(), U"standard");
-  EXPECT_TRUE(document["context"]["noise"].IsNull());
+  const TJson& context = document["context"];
+  EXPECT_EQ(context["program"].String(), U"strtoint32-cli");
+  EXPECT_EQ(context["mode"].String(), U"standard");
+  EXPECT_FALSE(context["relative"].Bool());
+  // Nothing was timed.
+  EXPECT_EQ(context["noise_level"].String(), U"unmeasured");
+  EXPECT_TRUE(context["noise_percent"].IsNull());
+  EXPECT_EQ(context["noise_text"].String(), U"Machine noise not measured");
   const TJsonArray& results = document["results"].Array();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0]["name"].String(), U"StrToInt32_TST_Pas_2_a");
@@ -206,7 +230,7 @@ TEST_F(CliEngine, BenchmarkWritesJsonAndCsv) {
   for (const char* figure : {"subbench1", "subbench2", "subbench3", "total"}) {
     EXPECT_TRUE(results[0][figure].IsNull()) << figure;
   }
-  EXPECT_TRUE(results[0]["detail"].String().starts_with(U"EExternal: External exception SIGSEGV"));
+  EXPECT_EQ(results[0]["detail"].String(), Latin1CodePoints(kFaultingReason));
 
   const TCommandRun csv = RunCommand({"benchmark", "--format=csv", kRejecting});
   const std::vector<TCsvRecord> records = ReadCsv(csv.out);
@@ -214,7 +238,14 @@ TEST_F(CliEngine, BenchmarkWritesJsonAndCsv) {
   EXPECT_EQ(
       std::vector<std::string>(records[1].begin(), records[1].begin() + 7),
       (std::vector<std::string>{kRejecting, Digit(RejectingEverything), "true", "", "", "", ""}));
-  EXPECT_TRUE(records[1][7].starts_with("EConvertError: ")) << records[1][7];
+  const auto field = [&](const std::string& name) {
+    const auto at = std::find(records[0].begin(), records[0].end(), name);
+    return at == records[0].end() ? "no field " + name
+                                  : records[1][static_cast<std::size_t>(at - records[0].begin())];
+  };
+  EXPECT_EQ(field("detail"), kRejectingReason);
+  EXPECT_EQ(field("mode"), "standard");
+  EXPECT_EQ(field("noise_level"), "unmeasured");
 }
 
 TEST_F(CliEngine, AFailedWriteEndsTheRunWithExitCode3) {
@@ -229,6 +260,7 @@ TEST_F(CliEngine, AFailedWriteEndsTheRunWithExitCode3) {
 
   const TCommandRun benchmark = RunCommandIntoFullDevice({"benchmark", kRejecting, kFaulting});
   EXPECT_EQ(benchmark.exitCode, 3);
+  EXPECT_TRUE(Contains(benchmark.err, kRejecting + " failed the benchmark")) << benchmark.err;
   EXPECT_FALSE(Contains(benchmark.err, kFaulting)) << benchmark.err;
 
   for (const char* format : {"json", "csv"}) {

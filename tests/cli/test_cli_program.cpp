@@ -68,6 +68,8 @@ TEST(CliProgram, HelpGoesToStandardOutputForTheProgramAndEachCommand) {
     EXPECT_EQ(run.Err, "") << line;
   }
   EXPECT_TRUE(Contains(RunCli("validate --help").Out, "--jobs N"));
+  EXPECT_TRUE(Contains(RunCli("benchmark --help").Out, "--call-timeout SECONDS"));
+  EXPECT_TRUE(Contains(RunCli("benchmark --help").Out, "--relative"));
   EXPECT_TRUE(Contains(RunCli("--help").Out, "\n  benchmark "));
 }
 
@@ -100,6 +102,8 @@ TEST(CliProgram, UsageErrorsExitWith2AndWriteNothingToStandardOutput) {
       "validate --faster StrToInt32_NoSuch_Pas_1_a",
       "benchmark --format",
       "benchmark StrToInt32_NoSuch_Pas_1_a",
+      "benchmark --relative StrToInt32_RTL_Pas_1_a",
+      "benchmark --precise --call-timeout x StrToInt32_RTL_Pas_1_a",
   };
   for (const std::string& command : kCommands) lines.push_back(command + " --no-such-option");
   for (const std::string& line : lines) {

@@ -50,28 +50,118 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   EXPECT_EQ(items[1]["detail"].String(), U"EExternal: External exception SIGSEGV");
 }
 
+// A result of the standard mode: whole figures, no uncertainty.
+TBenchmarkResultFields Standard(const std::string& name, bool failed, double s1, double s2,
+                                double s3, const std::string& detail = "") {
+  TBenchmarkResultFields result;
+  result.Name = name;
+  result.Placement = '4';
+  result.Failed = failed;
+  result.Figures = {{{s1, 0}, {s2, 0}, {s3, 0}, {s1 + s2 + s3, 0}}};
+  result.Detail = detail;
+  return result;
+}
+
+TBenchmarkContext StandardContext() {
+  TBenchmarkContext context;
+  context.Run = SomeRun();
+  return context;
+}
+
 TEST(RunResults, AFailedBenchmarkHasNoFigures) {
-  const TBenchmarkResult measured{"StrToInt32_RTL_Pas_1_a", '4', false, 70, 80.5, 90, ""};
-  const TBenchmarkResult failed{"StrToInt32_TST_Pas_2_a", 'C', true, 0, 0, 0, "EExternal: x"};
+  const TBenchmarkResultFields results[] = {
+      Standard("StrToInt32_RTL_Pas_1_a", false, 70, 80, 91),
+      Standard("StrToInt32_TST_Pas_2_a", true, 1, 2, 3, "EExternal: x")};
   std::ostringstream out;
-  const TBenchmarkResult results[] = {measured, failed};
-  WriteJson(out, TBenchmarkContext{SomeRun()}, results);
+  WriteJson(out, StandardContext(), results);
   const TJson document = TJsonReader::Read(out.str());
-  EXPECT_EQ(document["context"]["mode"].String(), U"standard");
-  EXPECT_TRUE(document["context"]["noise"].IsNull());
+  const TJson& context = document["context"];
+  EXPECT_EQ(context.Keys(),
+            (std::vector<std::string>{"program", "version", "processor", "operating_system",
+                                      "target", "mode", "relative", "noise_level", "noise_percent",
+                                      "noise_text", "date"}));
+  EXPECT_EQ(context["mode"].String(), U"standard");
+  EXPECT_FALSE(context["relative"].Bool());
+  EXPECT_EQ(context["noise_level"].String(), U"unmeasured");
+  EXPECT_TRUE(context["noise_percent"].IsNull());
+  EXPECT_TRUE(context["noise_text"].IsNull());
   const TJsonArray& items = document["results"].Array();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].Keys(),
             (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
                                       "subbench3", "total", "detail"}));
   EXPECT_FALSE(items[0]["failed"].Bool());
-  EXPECT_EQ(items[0]["subbench2"].Number(), 80.5);
-  EXPECT_EQ(items[0]["total"].Number(), 240.5);
+  EXPECT_EQ(items[0]["subbench2"].Number(), 80);
+  EXPECT_EQ(items[0]["total"].Number(), 241);
   EXPECT_TRUE(items[1]["failed"].Bool());
   for (const char* figure : {"subbench1", "subbench2", "subbench3", "total"}) {
     EXPECT_TRUE(items[1][figure].IsNull()) << figure;
   }
   EXPECT_EQ(items[1]["detail"].String(), U"EExternal: x");
+}
+
+TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
+  TBenchmarkContext context = StandardContext();
+  context.Precise = true;
+  context.Relative = true;
+  context.Noise = {"noisy", 1.7, "Machine noise 1.7 %: noisy"};
+  TBenchmarkResultFields measured;
+  measured.Name = "StrToInt32_GAV_Pas_24_a";
+  measured.Figures = {{{53.9, 0.2}, {94.1, 0.4}, {99.5, 0.3}, {247.5, 0.6}}};
+  measured.Relative = {{{61.2, 0.5}, {85.3, 0.4}, {81.9, 0.3}, {77.0, 0.4}}};
+  TBenchmarkResultFields withoutReference = measured;
+  withoutReference.Relative.reset();
+  TBenchmarkResultFields failed = measured;
+  failed.Failed = true;
+  failed.Detail = "r14 not preserved on SubBench2 string 17 '-109440697'";
+  const TBenchmarkResultFields results[] = {measured, withoutReference, failed};
+  std::ostringstream out;
+  WriteJson(out, context, results);
+  const TJson document = TJsonReader::Read(out.str());
+  EXPECT_EQ(document["context"]["mode"].String(), U"precise");
+  EXPECT_TRUE(document["context"]["relative"].Bool());
+  EXPECT_EQ(document["context"]["noise_level"].String(), U"noisy");
+  EXPECT_EQ(document["context"]["noise_percent"].Number(), 1.7);
+  EXPECT_EQ(document["context"]["noise_text"].String(), U"Machine noise 1.7 %: noisy");
+  const TJsonArray& items = document["results"].Array();
+  ASSERT_EQ(items.size(), 3u);
+  const std::vector<std::string> keys = {"name",
+                                         "placement",
+                                         "failed",
+                                         "subbench1",
+                                         "subbench2",
+                                         "subbench3",
+                                         "total",
+                                         "subbench1_uncertainty",
+                                         "subbench2_uncertainty",
+                                         "subbench3_uncertainty",
+                                         "total_uncertainty",
+                                         "subbench1_relative",
+                                         "subbench2_relative",
+                                         "subbench3_relative",
+                                         "total_relative",
+                                         "subbench1_relative_uncertainty",
+                                         "subbench2_relative_uncertainty",
+                                         "subbench3_relative_uncertainty",
+                                         "total_relative_uncertainty",
+                                         "detail"};
+  for (const TJson& item : items) EXPECT_EQ(item.Keys(), keys);
+  EXPECT_EQ(items[0]["subbench1"].Number(), 53.9);
+  EXPECT_EQ(items[0]["subbench1_uncertainty"].Number(), 0.2);
+  EXPECT_EQ(items[0]["total"].Number(), 247.5);
+  EXPECT_EQ(items[0]["total_uncertainty"].Number(), 0.6);
+  EXPECT_EQ(items[0]["subbench3_relative"].Number(), 81.9);
+  EXPECT_EQ(items[0]["total_relative_uncertainty"].Number(), 0.4);
+  EXPECT_EQ(items[1]["subbench2"].Number(), 94.1);
+  for (const std::string& key : keys) {
+    if (key.find("relative") != std::string::npos) {
+      EXPECT_TRUE(items[1][key].IsNull()) << key;
+    }
+    if (key.starts_with("subbench") || key.starts_with("total")) {
+      EXPECT_TRUE(items[2][key].IsNull()) << key;
+    }
+  }
+  EXPECT_EQ(items[2]["detail"].String(), U"r14 not preserved on SubBench2 string 17 '-109440697'");
 }
 
 TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
@@ -91,19 +181,35 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
   EXPECT_EQ(records[2][3], "6");
   EXPECT_EQ(records[2][4], "a, \"b\"");
 
-  const TBenchmarkContext benchmark{SomeRun()};
+  TBenchmarkContext benchmark = StandardContext();
+  benchmark.Noise = {"very_noisy", 4.2, "Machine noise 4.2 %: too noisy"};
   const std::vector<TCsvRecord> figures =
-      ReadCsv(CsvHeader(benchmark) + CsvRow(benchmark, {"N", '0', false, 1, 2, 3, ""}) +
-              CsvRow(benchmark, {"F", '0', true, 1, 2, 3, ""}));
+      ReadCsv(CsvHeader(benchmark) + CsvRow(benchmark, Standard("N", false, 1, 2, 3)) +
+              CsvRow(benchmark, Standard("F", true, 1, 2, 3)));
   ASSERT_EQ(figures.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(figures[0].begin(), figures[0].begin() + 8),
-            (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
-                                      "subbench3", "total", "detail"}));
-  EXPECT_EQ(figures[0][14], "noise");
+  EXPECT_EQ(figures[0], (TCsvRecord{"name", "placement", "failed", "subbench1", "subbench2",
+                                    "subbench3", "total", "detail", "program", "version",
+                                    "processor", "operating_system", "target", "mode", "relative",
+                                    "noise_level", "noise_percent", "noise_text", "date"}));
   EXPECT_EQ(std::vector<std::string>(figures[1].begin(), figures[1].begin() + 7),
-            (std::vector<std::string>{"N", "0", "false", "1", "2", "3", "6"}));
+            (std::vector<std::string>{"N", "4", "false", "1", "2", "3", "6"}));
   EXPECT_EQ(std::vector<std::string>(figures[2].begin(), figures[2].begin() + 7),
-            (std::vector<std::string>{"F", "0", "true", "", "", "", ""}));
+            (std::vector<std::string>{"F", "4", "true", "", "", "", ""}));
+  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 13, figures[2].end() - 1),
+            (std::vector<std::string>{"standard", "false", "very_noisy", "4.2",
+                                      "Machine noise 4.2 %: too noisy"}));
+
+  // The precise mode's header names the fields that its rows fill.
+  benchmark.Precise = true;
+  TBenchmarkResultFields precise = Standard("P", false, 1.5, 2, 3);
+  precise.Figures[0].Uncertainty = 0.1;
+  const std::vector<TCsvRecord> preciseRows =
+      ReadCsv(CsvHeader(benchmark) + CsvRow(benchmark, precise));
+  ASSERT_EQ(preciseRows.size(), 2u);
+  ASSERT_EQ(preciseRows[0].size(), preciseRows[1].size());
+  EXPECT_EQ(preciseRows[0][7], "subbench1_uncertainty");
+  EXPECT_EQ(preciseRows[1][6], "6.5");
+  EXPECT_EQ(preciseRows[1][7], "0.1");
 }
 
 TEST(RunResults, DatesAreIso8601InUtc) {

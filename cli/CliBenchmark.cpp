@@ -1,0 +1,195 @@
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkEngine.h"
+#include "benchmark/BenchmarkLine.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExitCodes.h"
+#include "cli/CliOutput.h"
+#include "cli/CliStreams.h"
+#include "registry/FunctionRegistry.h"
+
+namespace {
+
+using TBenchmarkOutput = TResultsOutput<TBenchmarkContext, TBenchmarkResultFields>;
+
+TBenchmarkSettings BenchmarkSettings(const TCliArguments& args) {
+  TBenchmarkSettings settings;
+  if (args.Has("--precise")) settings.Mode = TBenchmarkMode::Precise;
+  settings.Relative = args.Has("--relative");
+  if (settings.Relative && settings.Mode != TBenchmarkMode::Precise) {
+    throw TUsageError("--relative needs --precise");
+  }
+  if (args.Has("--call-timeout")) {
+    settings.CheckCalls.TimeoutSeconds =
+        NonNegativeSeconds("--call-timeout", args.Value("--call-timeout", ""));
+  }
+  return settings;
+}
+
+// A figure as the lines show it: whole numbers in the standard mode (as measured), one decimal in
+// the precise mode, read back from the text the line shows so that the two never disagree.
+double AsShown(double figure, bool precise) {
+  if (!precise) return figure;
+  const std::string shown = FormatPreciseFigure(figure, '.');
+  double value = 0;
+  std::from_chars(shown.data(), shown.data() + shown.size(), value);
+  return value;
+}
+
+TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
+  TBenchmarkFigures shown{};
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
+  }
+  return shown;
+}
+
+TBenchmarkResultFields ResultFields(const TFunctionEntry& entry, const TBenchmarkResult& result,
+                                    bool precise) {
+  TBenchmarkResultFields fields;
+  fields.Name = entry.Name;
+  fields.Placement = result.PlacementDigit;
+  fields.Failed = !result.Benchmarked;
+  fields.Figures = FiguresAsShown(result.Figures, precise);
+  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
+  fields.Detail = result.FailureReason;
+  return fields;
+}
+
+// The report line; in a relative run followed by the relative line's figures, in the same layout.
+std::string BenchmarkTextLine(const TBenchmarkResult& result) {
+  if (result.RelativeLine.empty()) return result.Line;
+  // The relative line repeats the name and the placement digit: its fields from the third.
+  std::size_t figures = result.RelativeLine.find('\t');
+  figures = result.RelativeLine.find('\t', figures + 1);
+  return result.Line + result.RelativeLine.substr(figures);
+}
+
+std::string NoiseLevelName(TNoiseLevel level) {
+  switch (level) {
+    case TNoiseLevel::Quiet:
+      return "quiet";
+    case TNoiseLevel::Noisy:
+      return "noisy";
+    case TNoiseLevel::VeryNoisy:
+      return "very_noisy";
+    case TNoiseLevel::Unmeasured:
+      break;
+  }
+  return "unmeasured";
+}
+
+TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
+  TNoiseFields fields;
+  fields.Level = NoiseLevelName(verdict.Level);
+  if (verdict.Level != TNoiseLevel::Unmeasured) fields.Percent = AsShown(verdict.Percent, true);
+  fields.Text = verdict.Text;
+  return fields;
+}
+
+std::string ProgressText(const std::string& name, const TBenchmarkProgress& progress) {
+  std::string text = name + " (" + std::to_string(progress.Entry + 1) + "/" +
+                     std::to_string(progress.EntryCount) + "): ";
+  text += progress.Phase == TBenchmarkPhase::Checking
+              ? std::string("check before timing")
+              : "SubBench" + std::to_string(progress.SubBench);
+  if (progress.RoundCount > 0 && progress.Phase == TBenchmarkPhase::Timing) {
+    text = "round " + std::to_string(progress.Round) + "/" + std::to_string(progress.RoundCount) +
+           ", " + text;
+  }
+  if (progress.SecondsLeft >= 0) {
+    text += ", about " + std::to_string(std::lround(progress.SecondsLeft)) + " s left";
+  }
+  return text;
+}
+
+// Writes each result as the engine tells it, and stops the run once standard output fails.
+class TCliBenchmarkListener : public TBenchmarkListener {
+ public:
+  TCliBenchmarkListener(std::span<const TFunctionEntry> entries, bool precise,
+                        TBenchmarkOutput& output, TProgress& progress, std::atomic<bool>& stop)
+      : entries_(entries), precise_(precise), output_(output), progress_(progress), stop_(stop) {}
+
+  void EntryBenchmarked(std::size_t index, const TBenchmarkResult& result) override {
+    progress_.Clear();
+    const TFunctionEntry& entry = entries_[index];
+    if (!result.Benchmarked) ReportFailure(entry.Name, "the benchmark", result.FailureReason);
+    output_.Add(BenchmarkTextLine(result), ResultFields(entry, result, precise_));
+    if (!StandardOutputWritten()) stop_ = true;
+  }
+
+  void Progress(const TBenchmarkProgress& progress) override {
+    progress_.Show(ProgressText(entries_[progress.Entry].Name, progress));
+  }
+
+ private:
+  const std::span<const TFunctionEntry> entries_;
+  const bool precise_;
+  TBenchmarkOutput& output_;
+  TProgress& progress_;
+  std::atomic<bool>& stop_;
+};
+
+int RunBenchmark(const TCliArguments& args) {
+  const TBenchmarkSettings settings = BenchmarkSettings(args);
+  const TFormat format = FormatOption(args);
+  PrepareEngine();
+  const std::vector<TFunctionEntry> entries = SelectEntries(args.Operands);
+  const bool precise = settings.Mode == TBenchmarkMode::Precise;
+  TBenchmarkContext context;
+  context.Precise = precise;
+  context.Relative = settings.Relative;
+  if (format != TFormat::Text) context.Run = CurrentRunContext();
+  // The noise verdict that every row carries is known only at the end of the run.
+  TBenchmarkOutput output(format, context, TBenchmarkOutput::TCsvRows::AtTheEnd);
+  if (!StandardOutputWritten()) return kExitOutputFailed;
+  TProgress progress;
+  std::atomic<bool> stop = false;
+  TCliBenchmarkListener listener(entries, precise, output, progress, stop);
+  const TBenchmarkRunResult run = BenchmarkEntries(entries, settings, listener, &stop);
+  progress.Clear();
+  if (run.Stopped) return kExitOutputFailed;
+  // Standard output stays parseable: the verdict goes with the other messages.
+  std::cerr << "strtoint32-cli: " << run.Noise.Text << '\n';
+  context.Noise = NoiseFields(run.Noise);
+  output.Finish(context);
+  bool allBenchmarked = run.Results.size() == entries.size();
+  for (const TBenchmarkResult& result : run.Results) {
+    allBenchmarked = allBenchmarked && result.Benchmarked;
+  }
+  return allBenchmarked ? kExitSuccess : kExitNegativeVerdict;
+}
+
+const TCliOption kBenchmarkOptions[] = {
+    {"--precise", nullptr, "many short interleaved slices: one decimal and its uncertainty"},
+    {"--relative", nullptr, "with --precise: also in percent of the reference's figures"},
+    {"--call-timeout", "SECONDS",
+     "a checked call that has not returned by then fails (default 10, 0 none)"},
+    {"--format", "FORMAT", "text (default), json or csv"},
+};
+
+}  // namespace
+
+const TCliCommand BenchmarkCommand = {
+    "benchmark",
+    "[NAME]...",
+    "benchmarks entries",
+    "Benchmarks each named entry (every entry when none is named). Before it is timed, an entry\n"
+    "converts every string of the three benchmark sets once through a checked call; a wrong\n"
+    "value, a fault, a call that does not return or a broken calling convention fails it.\n"
+    "Writes its benchmark line \"NAME<TAB>DIGIT<TAB>SB1<TAB>SB2<TAB>SB3<TAB>TOTAL\" (lower is\n"
+    "faster) as soon as it is timed, or its failure line\n"
+    "\"NAME<TAB>Failed<TAB>9999<TAB>9999<TAB>9999<TAB>9999\" with the reason on standard error.\n"
+    "With --precise every entry is measured until the end of the run and the lines follow then:\n"
+    "\"NAME<TAB>DIGIT<TAB>SB1+-U1<TAB>SB2+-U2<TAB>SB3+-U3<TAB>+-UT<TAB>TOTAL\", each U the\n"
+    "half-width of a 95 % confidence interval; --relative adds the same five fields in percent\n"
+    "of the reference's. After the run, how noisy the machine was goes to standard error.\n"
+    "Exit code 1 when an entry failed.\n",
+    kBenchmarkOptions,
+    RunBenchmark};

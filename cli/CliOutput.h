@@ -1,0 +1,83 @@
+#pragma once
+
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "results/CsvWriter.h"
+#include "results/RunResults.h"
+
+// What the validate and benchmark commands share: the engine's preparation, the progress line,
+// the failure messages and the results in the format chosen.
+
+// What the window's creation prepares before any validation or benchmark.
+void PrepareEngine();
+
+// Progress goes to standard error, and only when a person is watching it.
+class TProgress {
+ public:
+  TProgress();
+  ~TProgress() { Clear(); }
+  TProgress(const TProgress&) = delete;
+  TProgress& operator=(const TProgress&) = delete;
+
+  void Show(const std::string& text);
+  // Removes the progress text, so that a message can take the line.
+  void Clear();
+
+ private:
+  const bool shown_;
+  bool pending_ = false;
+};
+
+// "strtoint32-cli: <name> failed <what> (<detail>)" on standard error, NULs made visible.
+void ReportFailure(const std::string& name, const std::string& what, const std::string& detail);
+
+enum class TFormat { Text, Json, Csv };
+
+// The value of --format; TUsageError for anything but text, json and csv.
+TFormat FormatOption(const TCliArguments& args);
+
+// The machine, program and time of a run that starts now.
+TRunContext CurrentRunContext();
+
+// Results in the format chosen: text lines as each result is known, CSV records as each is known
+// or, when their context is complete only at the end of the run, all at the end; the JSON
+// document at the end.
+template <typename TContext, typename TResult>
+class TResultsOutput {
+ public:
+  enum class TCsvRows { AsTheyCome, AtTheEnd };
+
+  // Writes the CSV header, whose fields `context` decides already.
+  TResultsOutput(TFormat format, const TContext& context, TCsvRows rows = TCsvRows::AsTheyCome)
+      : format_(format), context_(context), rows_(rows) {
+    if (format_ == TFormat::Csv) std::cout << CsvHeader(context_);
+  }
+
+  void Add(const std::string& textLine, const TResult& result) {
+    if (format_ == TFormat::Text) {
+      std::cout << textLine << '\n';
+    } else if (format_ == TFormat::Csv && rows_ == TCsvRows::AsTheyCome) {
+      std::cout << CsvRow(context_, result);
+    } else {
+      results_.push_back(result);
+    }
+  }
+
+  // Writes what waited for the end, with the context as it is at the end.
+  void Finish(const TContext& context) {
+    if (format_ == TFormat::Json) WriteJson(std::cout, context, std::span<const TResult>(results_));
+    if (format_ == TFormat::Csv) {
+      for (const TResult& result : results_) std::cout << CsvRow(context, result);
+    }
+  }
+
+ private:
+  const TFormat format_;
+  const TContext context_;
+  const TCsvRows rows_;
+  std::vector<TResult> results_;
+};
