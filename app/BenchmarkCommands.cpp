@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -31,6 +32,25 @@ void Complete(TMainFormController& form, const char* status) {
   form.View().SetStatusText(status);
 }
 
+// The noise verdict as the results record it.
+TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
+  struct TLevelName {
+    TNoiseLevel Level;
+    const char* Name;
+  };
+  constexpr TLevelName kLevelNames[] = {{TNoiseLevel::Quiet, "quiet"},
+                                        {TNoiseLevel::Noisy, "noisy"},
+                                        {TNoiseLevel::VeryNoisy, "very_noisy"}};
+  TNoiseFields fields;
+  for (const TLevelName& name : kLevelNames) {
+    if (name.Level == verdict.Level) fields.Level = name.Name;
+  }
+  if (verdict.Level != TNoiseLevel::Unmeasured)
+    fields.Percent = std::strtod(FormatPreciseFigure(verdict.Percent, '.').c_str(), nullptr);
+  fields.Text = verdict.Text;
+  return fields;
+}
+
 // The benchmark settings of a command, taken from the window when it starts.
 TBenchmarkSettings SettingsOf(const TMainFormController& form) {
   const TWindowOptions& options = form.Options();
@@ -53,7 +73,8 @@ class TBenchmarkCommand {
       entryCount_ = form.FunctionSelection().Count();
       form.View().ShowBenchmarkNotes({});
       form.LastRun().Start(TLastRunResults::TKind::Benchmark);
-      form.LastRun().Precise = Precise();
+      form.LastRun().Benchmark.Precise = Precise();
+      form.LastRun().Benchmark.Relative = settings_.Relative;
     });
   }
 
@@ -94,8 +115,7 @@ class TBenchmarkCommand {
     TBenchmarkNotes notes{Noise(), failures_, relativeLines_};
     run_.OnUserInterface([&] {
       form_.View().ShowBenchmarkNotes(notes);
-      if (notes.Noise.Level != TNoiseLevel::Unmeasured)
-        form_.LastRun().NoisePercent = notes.Noise.Percent;
+      form_.LastRun().Benchmark.Noise = NoiseFields(notes.Noise);
     });
   }
   // Keeps what the report's line of `result` does not say.
@@ -213,18 +233,42 @@ TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry>
   return result;
 }
 
-// Adds an entry's line (and its row of the command's results); a benchmarked entry also shows the
-// last value it returned.
+// A figure as the lines show it: as measured in the specified mode, with the one decimal of its
+// line in the precise mode, so that the saved results and the report never disagree.
+double AsShown(double figure, bool precise) {
+  if (!precise) return figure;
+  const std::string shown = FormatPreciseFigure(figure, '.');
+  return std::strtod(shown.c_str(), nullptr);
+}
+
+TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
+  TBenchmarkFigures shown{};
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
+  }
+  return shown;
+}
+
+TBenchmarkResultFields ResultFields(const std::string& name, const TBenchmarkResult& result,
+                                    bool precise) {
+  TBenchmarkResultFields fields;
+  fields.Name = name;
+  fields.Placement = result.PlacementDigit;
+  fields.Failed = !result.Benchmarked;
+  fields.Figures = FiguresAsShown(result.Figures, precise);
+  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
+  fields.Detail = result.FailureReason;
+  return fields;
+}
+
+// Adds an entry's line (and its record of the command's results); a benchmarked entry also shows
+// the last value it returned.
 void AddResultLine(TMainFormController& form, const std::string& name,
                    const TBenchmarkResult& result) {
   TReport& report = form.Report();
   report.Add(result.Line);
-  form.LastRun().Benchmarks.push_back({name,
-                                       result.PlacementDigit,
-                                       !result.Benchmarked,
-                                       {result.Figures[0].Value, result.Figures[1].Value,
-                                        result.Figures[2].Value},
-                                       result.FailureReason});
+  TLastRunResults& results = form.LastRun();
+  results.Benchmarks.push_back(ResultFields(name, result, results.Benchmark.Precise));
   if (!result.Benchmarked) return;
   form.View().SetResultEditText(std::to_string(result.LastValues[SubBenchmarkCount - 1]));
   report.Repaint();

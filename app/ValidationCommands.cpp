@@ -102,8 +102,8 @@ class TReportingListener : public TValidationListener {
 void StartResults(TMainFormController& form, const TValidationSettings& settings) {
   TLastRunResults& results = form.LastRun();
   results.Start(TLastRunResults::TKind::Validation);
-  results.FasterValidation = settings.FasterValidation;
-  results.ExtendedValidation = settings.ExtendedValidation;
+  results.Validation.FasterValidation = settings.FasterValidation;
+  results.Validation.ExtendedValidation = settings.ExtendedValidation;
 }
 
 void StartProgress(TCommandRun& run, const TValidationRun& entries) {

@@ -1725,7 +1725,7 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   QCOMPARE(benchmarked.size(), 1 + 3);
   QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
                                    "detail,program,version,processor,operating_system,target,"
-                                   "mode,noise,date"));
+                                   "mode,relative,noise_level,noise_percent,noise_text,date"));
   // In the order benchmarked, not the report's sorted order.
   QVERIFY2(benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," +
                                      DigitOf("StrToInt32_GAV_Pas_24_a") +
@@ -1734,7 +1734,8 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   QVERIFY2(benchmarked[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) +
                                      ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
            qPrintable(benchmarked[3]));
-  QVERIFY2(benchmarked[1].contains(",standard,"), qPrintable(benchmarked[1]));
+  QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
+           qPrintable(benchmarked[1]));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -54,17 +54,14 @@ const THostile kHostiles[] = {
     {"StrToInt32_HST_Asm_7_a", LowersStackPointerBy8, "stack pointer not preserved", false},
     {"StrToInt32_HST_Asm_6_a", RaisesStackPointerBy8, "stack pointer not preserved", false},
     {"StrToInt32_HST_Asm_5_a", ChangesMxcsr, "MXCSR changed", false},
-    // Sorted first: once the process has run a timed loop, the check's call timeout is not
-    // honoured (the call fails only at the timed loop's limit, 120 s), which an engine change
-    // must mend.
-    {"StrToInt32_END_Asm_4_a", NeverReturns, "did not return within 3 s", false},
+    {"StrToInt32_HST_Asm_4_a", NeverReturns, "did not return within 3 s", false},
     {"StrToInt32_HST_Asm_3_a", ReadsAddressZero, kSegmentationFault, false},
     {"StrToInt32_HST_Asm_2_a", OverflowsTheStack, kSegmentationFault, false},
     {"StrToInt32_HST_Pas_1_a", ExitingWithZero, "exited with code 0", true},
     {"StrToInt32_HST_Pas_0_a", CorruptingTheHeap, "", true},
 };
 
-// Sorted before and after the hostile ones (the never-returning one aside).
+// Sorted before and after the hostile ones.
 constexpr const char* kFirstGood = "StrToInt32_GUD_Pas_1_a";
 constexpr const char* kLastGood = "StrToInt32_RTL_Pas_1_a";
 
@@ -125,7 +122,6 @@ class TestWindowHostile : public QObject {
   void cleanup();
   void validateAllFailsEachHostileAndGoesOn_data();
   void validateAllFailsEachHostileAndGoesOn();
-  // Each in a process of its own: see the never-returning candidate.
   void benchmarkAllFailsEachHostileAndGoesOn() { BenchmarkHostiles(false); }
   void unattendedBenchmarkFailsEachHostileAndGoesOn() { BenchmarkHostiles(true); }
   void unattendedIsolatedValidation();
@@ -205,7 +201,7 @@ void TestWindowHostile::VerifyWellBehavedAfterTheHostile(const QString& passedTa
                  .hasMatch(),
              qPrintable(name + QString(": ") + line));
   }
-  QCOMPARE(RegisteredFunctions.at(1).Name, std::string(kFirstGood));
+  QCOMPARE(RegisteredFunctions.front().Name, std::string(kFirstGood));
   QCOMPARE(RegisteredFunctions.back().Name, std::string(kLastGood));
 }
 
