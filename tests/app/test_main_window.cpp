@@ -365,6 +365,7 @@ void TestMainWindow::init() {
   validationSettings_.clear();
   benchmarkSettings_.clear();
   calibration_.clear();
+  userInterfaceOnHeldProcessor_.clear();
 }
 
 void TestMainWindow::cleanup() {
@@ -482,14 +483,21 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
       const double first = kStandInFigures.at(entry.Name) + passes_[entry.Name]++;
       const double other = kStandInFigures.at(entry.Name);
       result.Benchmarked = true;
-      result.Figures = {{{first, 0}, {other, 0}, {other, 0}, {first + 2 * other, 0}}};
-      result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit,
-                                                         {first + 0.25, 0.5}, {other, 0.5},
-                                                         {other, 0.5}, {first + 0.25 + 2 * other, 1.5},
-                                                         settings.DecimalSeparator)
+      result.Figures = precise ? std::array<TMeasuredFigure, 4>{{{first + 0.25, 0.5},
+                                                                 {other, 0.5},
+                                                                 {other, 0.5},
+                                                                 {first + 0.25 + 2 * other, 1.5}}}
+                               : std::array<TMeasuredFigure, 4>{
+                                     {{first, 0}, {other, 0}, {other, 0}, {first + 2 * other, 0}}};
+      const auto& f = result.Figures;
+      result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit, f[0],
+                                                         f[1], f[2], f[3], settings.DecimalSeparator)
                             : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
                                                   other, other);
-      if (settings.Relative) result.RelativeLine = entry.Name + "\trelative";
+      if (settings.Relative) {
+        result.Relative = {{{100, 1}, {100, 1}, {100, 1}, {100, 1}}};
+        result.RelativeLine = entry.Name + "\trelative";
+      }
     } catch (const Exception& error) {
       result.FailureReason = std::string(error.ClassName()) + ": " + error.Message();
     }
@@ -1662,6 +1670,17 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
            QStringList({"StrToInt32_GAV_Pas_24_a\trelative", "StrToInt32_GAV_Pas_24_b\trelative",
                         QString(kReference) + "\trelative"}));
   QCOMPARE(FileLines(BenchmarkLog()).mid(2, 3), lines);
+  // Saved as CSV with the uncertainties and the relative figures' columns.
+  form_->SaveResultsCsv(dir_->filePath("precise.csv"));
+  const QStringList csv = FileLines(dir_->filePath("precise.csv"));
+  QCOMPARE(csv.size(), 1 + 3);
+  QVERIFY2(csv[0].contains(",total,subbench1_uncertainty,") &&
+               csv[0].contains(",subbench1_relative,") && csv[0].contains(",mode,relative,"),
+           qPrintable(csv[0]));
+  QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
+               csv[1].contains(",precise,true,"),
+           qPrintable(csv[1]));
 
   // Bench Test measures each pass together and analyses the lines of all three.
   Click("ClearButton");
