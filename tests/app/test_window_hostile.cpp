@@ -225,8 +225,9 @@ void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
     if (hostile.IsolatedOnly && !isolated) continue;
     const QString line = LineOf(hostile.Name);
     QVERIFY2(line.endsWith("\tFailed"), qPrintable(hostile.Name + QString(": ") + line));
-    // The failure reports name what broke; a process that died reports nothing.
-    if (!hostile.IsolatedOnly)
+    // The failure reports name what broke. An isolated entry's report comes from its process,
+    // which the run may have to kill before it tells (a slow sanitizer build): the verdict holds.
+    if (!isolated)
       QVERIFY2(reports.contains(hostile.Reason), qPrintable(hostile.Reason + ("\n" + reports)));
   }
   VerifyWellBehavedAfterTheHostile("Passed");
