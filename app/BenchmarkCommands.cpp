@@ -1,19 +1,22 @@
 #include "app/BenchmarkCommands.h"
 
-#include <array>
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
 #include <optional>
+#include <span>
 
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkLine.h"
-#include "validation/FaultGuard.h"
 
 namespace {
 
 constexpr int kBenchTestPasses = 3;
-constexpr int kSubBenchmarkCount = 3;
-constexpr const char* kSubBenchmarkNames[kSubBenchmarkCount] = {"SubBench1", "SubBench2",
-                                                                "SubBench3"};
+constexpr const char* kSubBenchmarkNames[SubBenchmarkCount] = {"SubBench1", "SubBench2",
+                                                               "SubBench3"};
 constexpr const char* kActivity = "Benchmarking";
+constexpr const char* kCheckStep = "check before timing";
 
 void ClearValidationLines(TReport& report) {
   if (ReportHoldsValidationLines(report.Lines)) report.Clear();
@@ -29,155 +32,406 @@ void Complete(TMainFormController& form, const char* status) {
   form.View().SetStatusText(status);
 }
 
-// The progress of a benchmark command: each sub-benchmark of each entry of each pass is one step.
-void StartProgress(TCommandRun& run, int entryCount, int passCount) {
-  TCommandProgress progress;
-  progress.Activity = kActivity;
-  progress.PassCount = passCount > 1 ? passCount : 0;
-  progress.EntryCount = static_cast<std::size_t>(entryCount);
-  const int steps = entryCount * kSubBenchmarkCount * passCount;
-  progress.StepShare = steps > 0 ? 1.0 / steps : 0;
-  run.Progress().Reset(progress);
+// The noise verdict as the results record it.
+TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
+  struct TLevelName {
+    TNoiseLevel Level;
+    const char* Name;
+  };
+  constexpr TLevelName kLevelNames[] = {{TNoiseLevel::Quiet, "quiet"},
+                                        {TNoiseLevel::Noisy, "noisy"},
+                                        {TNoiseLevel::VeryNoisy, "very_noisy"}};
+  TNoiseFields fields;
+  for (const TLevelName& name : kLevelNames) {
+    if (name.Level == verdict.Level) fields.Level = name.Name;
+  }
+  if (verdict.Level != TNoiseLevel::Unmeasured)
+    fields.Percent = std::strtod(FormatPreciseFigure(verdict.Percent, '.').c_str(), nullptr);
+  fields.Text = verdict.Text;
+  return fields;
 }
 
-// Where a benchmark of one candidate is, for the progress.
-struct TBenchmarkStep {
-  int Pass = 0;   // from 0
-  int Entry = 0;  // from 0, -1 for the current candidate alone
-  int SubBenchmark = 0;
+// The benchmark settings of a command, taken from the window when it starts.
+TBenchmarkSettings SettingsOf(const TMainFormController& form) {
+  const TWindowOptions& options = form.Options();
+  TBenchmarkSettings settings;
+  settings.Mode = options.PreciseBenchmark ? TBenchmarkMode::Precise : TBenchmarkMode::Specified;
+  settings.Relative = options.PreciseBenchmark && options.RelativeFigures;
+  settings.CheckCalls.TimeoutSeconds = options.CallTimeoutSeconds;
+  return settings;
+}
+
+// One benchmark command: its settings, its progress, and what its engine runs measured of the
+// machine, so that the command's noise verdict covers all of them.
+class TBenchmarkCommand {
+ public:
+  TBenchmarkCommand(TMainFormController& form, TCommandRun& run, int passCount)
+      : form_(form), run_(run), passCount_(passCount) {
+    run.OnUserInterface([&] {
+      settings_ = SettingsOf(form);
+      settings_.DecimalSeparator = form.Report().DecimalSeparator;
+      entryCount_ = form.FunctionSelection().Count();
+      form.View().ShowBenchmarkNotes({});
+      form.LastRun().Start(TLastRunResults::TKind::Benchmark);
+      form.LastRun().Benchmark.Precise = Precise();
+      form.LastRun().Benchmark.Relative = settings_.Relative;
+    });
+  }
+
+  TMainFormController& Form() { return form_; }
+  TCommandRun& Run() { return run_; }
+  bool Precise() const { return settings_.Mode == TBenchmarkMode::Precise; }
+  int EntryCount() const { return entryCount_; }
+
+  // The progress of `entryCount` entries in each pass: in the specified mode each sub-benchmark
+  // of each entry is one step; the precise mode tells its own fraction.
+  void StartProgress(int entryCount) {
+    entryCount_ = entryCount;
+    TCommandProgress progress;
+    progress.Activity = kActivity;
+    progress.PassCount = passCount_ > 1 ? passCount_ : 0;
+    progress.EntryCount = static_cast<std::size_t>(entryCount);
+    const int steps = entryCount * SubBenchmarkCount * passCount_;
+    progress.StepShare = !Precise() && steps > 0 ? 1.0 / steps : 0;
+    run_.Progress().Reset(progress);
+  }
+
+  // `entries` through the engine on this thread; its run's calibration joins the command's.
+  // `entry`: where the first of them stands in the pass, for the progress.
+  TBenchmarkRunResult Benchmark(std::span<const TFunctionEntry> entries, int pass, int entry);
+
+  // The verdict over every engine run of the command; unmeasured when nothing was timed.
+  TNoiseVerdict Noise() const {
+    if (calibration_.empty()) return UnmeasuredNoise();
+    const double percent =
+        Precise() ? PreciseModeNoise(calibration_, settings_.Schedule.Blocks * runs_,
+                                     settings_.Schedule.Quantile)
+                  : SpecifiedModeNoise(calibration_);
+    return NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
+  }
+
+  // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.
+  void ShowNotes() {
+    TBenchmarkNotes notes{Noise(), failures_, relativeLines_};
+    run_.OnUserInterface([&] {
+      form_.View().ShowBenchmarkNotes(notes);
+      form_.LastRun().Benchmark.Noise = NoiseFields(notes.Noise);
+    });
+  }
+  // Keeps what the report's line of `result` does not say.
+  void NoteResult(const std::string& name, const TBenchmarkResult& result) {
+    if (!result.Benchmarked && !result.FailureReason.empty())
+      failures_.push_back(name + ": " + result.FailureReason);
+    if (!result.RelativeLine.empty()) relativeLines_.push_back(result.RelativeLine);
+  }
+
+ private:
+  TMainFormController& form_;
+  TCommandRun& run_;
+  const int passCount_;
+  int entryCount_ = 0;
+  TBenchmarkSettings settings_;
+  std::vector<double> calibration_;
+  double seconds_ = 0;
+  int runs_ = 0;
+  std::vector<std::string> failures_;
+  std::vector<std::string> relativeLines_;
 };
 
-void ShowStep(TCommandRun& run, const TBenchmarkStep& step, const std::string& name) {
-  run.Progress().Update([&](TCommandProgress& progress) {
-    const std::size_t entry = step.Entry < 0 ? 0 : static_cast<std::size_t>(step.Entry);
-    progress.Pass = progress.PassCount > 0 ? step.Pass + 1 : 0;
-    progress.Entry = entry + 1;
-    progress.EntryName = name;
-    progress.Step = kSubBenchmarkNames[step.SubBenchmark];
-    const std::size_t stepsBefore =
-        (static_cast<std::size_t>(step.Pass) * progress.EntryCount + entry) * kSubBenchmarkCount +
-        static_cast<std::size_t>(step.SubBenchmark);
-    progress.RunFraction = progress.StepShare * static_cast<double>(stepsBefore);
-    progress.StepStarted = TCommandProgress::TClock::now();
-  });
-}
-
-// The three figures of the current candidate, timed on this thread; none when anything raised or
-// faulted. Stop is honoured between the sub-benchmarks (nullopt in `figures` and true returned).
-bool TimeSubBenchmarks(TMainFormController& form, TCommandRun& run, TBenchmarkStep step,
-                       const std::string& name,
-                       std::optional<std::array<double, kSubBenchmarkCount>>& figures) {
-  TEngineOperations& engine = form.Engine();
-  const std::function<double()>* const subBenchmarks[kSubBenchmarkCount] = {
-      &engine.SubBench1, &engine.SubBench2, &engine.SubBench3};
-  std::array<double, kSubBenchmarkCount> measured{};
-  figures.reset();
-  for (int k = 0; k < kSubBenchmarkCount; ++k) {
-    if (run.StopRequested()) return true;
-    step.SubBenchmark = k;
-    ShowStep(run, step, name);
+// Keeps the user-interface thread off the processor that the engine holds its timed loops on,
+// for as long as it lives, so that the window's painting never shares that processor's time.
+class TUserInterfaceOffProcessor {
+ public:
+  explicit TUserInterfaceOffProcessor(TCommandRun& run) : run_(run) {}
+  ~TUserInterfaceOffProcessor() {
+    if (!moved_) return;
     try {
-      // A processor fault inside a candidate fails its benchmark like any other error.
-      RunWithFaultGuard([&measured, k, subBenchmarks] { measured[k] = (*subBenchmarks[k])(); });
+      run_.OnUserInterface([this] { pthread_setaffinity_np(thread_, sizeof before_, &before_); });
     } catch (...) {
-      return false;
+      // The window has closed; its thread's affinity no longer matters.
     }
   }
-  figures = measured;
-  return false;
+  TUserInterfaceOffProcessor(const TUserInterfaceOffProcessor&) = delete;
+  TUserInterfaceOffProcessor& operator=(const TUserInterfaceOffProcessor&) = delete;
+
+  void Leave(int processor) {
+    if (processor < 0 || processor >= CPU_SETSIZE || moved_) return;
+    run_.OnUserInterface([this, processor] {
+      thread_ = pthread_self();
+      if (pthread_getaffinity_np(thread_, sizeof before_, &before_) != 0) return;
+      cpu_set_t others = before_;
+      CPU_CLR(processor, &others);
+      // A thread allowed on that processor alone stays where it is.
+      if (CPU_COUNT(&others) == 0) return;
+      moved_ = pthread_setaffinity_np(thread_, sizeof others, &others) == 0;
+    });
+  }
+
+ private:
+  TCommandRun& run_;
+  pthread_t thread_{};
+  cpu_set_t before_{};
+  bool moved_ = false;
+};
+
+// The engine's progress in the command's progress display. Called between timed loops on the
+// command's thread: it only writes the progress state, which the window's timer reads.
+class TProgressListener : public TBenchmarkListener {
+ public:
+  TProgressListener(TBenchmarkCommand& command, std::span<const TFunctionEntry> entries, int pass,
+                    int entry)
+      : command_(command), entries_(entries), pass_(pass), entry_(entry), offProcessor_(command.Run()) {}
+
+  void RunStarting(int processor) override { offProcessor_.Leave(processor); }
+
+  void Progress(const TBenchmarkProgress& told) override {
+    const std::size_t index = static_cast<std::size_t>(entry_) + told.Entry;
+    command_.Run().Progress().Update([&](TCommandProgress& progress) {
+      const std::size_t entryCount = progress.EntryCount;
+      progress.Pass = progress.PassCount > 0 ? pass_ + 1 : 0;
+      progress.Entry = index + 1;
+      progress.EntryName = told.Entry < entries_.size() ? entries_[told.Entry].Name : "";
+      const std::string sub = told.Phase == TBenchmarkPhase::Checking ? std::string(kCheckStep)
+                              : told.SubBench > 0 ? kSubBenchmarkNames[told.SubBench - 1]
+                                                  : std::string();
+      progress.StepStarted = TCommandProgress::TClock::now();
+      if (command_.Precise()) {
+        const std::string round = told.Round > 0 ? "round " + std::to_string(told.Round) +
+                                                       " of " + std::to_string(told.RoundCount)
+                                                 : std::string();
+        progress.Step = round.empty() || sub.empty() ? round + sub : round + ", " + sub;
+        const int passes = progress.PassCount > 0 ? progress.PassCount : 1;
+        progress.RunFraction = (pass_ + told.RunFraction) / passes;
+        progress.SecondsLeft = passes == 1 ? told.SecondsLeft : -1;
+        return;
+      }
+      progress.Step = sub;
+      const std::size_t subBench = told.SubBench > 0 ? static_cast<std::size_t>(told.SubBench - 1) : 0;
+      const std::size_t stepsBefore =
+          (static_cast<std::size_t>(pass_) * entryCount + index) * SubBenchmarkCount + subBench;
+      progress.RunFraction = progress.StepShare * static_cast<double>(stepsBefore);
+    });
+  }
+
+ private:
+  TBenchmarkCommand& command_;
+  const std::span<const TFunctionEntry> entries_;
+  const int pass_;
+  const int entry_;
+  TUserInterfaceOffProcessor offProcessor_;
+};
+
+TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry> entries, int pass,
+                                                 int entry) {
+  TProgressListener listener(*this, entries, pass, entry);
+  TBenchmarkRunResult result =
+      form_.Engine().BenchmarkEntries(entries, settings_, listener, &run_.StopFlag());
+  calibration_.insert(calibration_.end(), result.CalibrationFigures.begin(),
+                      result.CalibrationFigures.end());
+  seconds_ += result.Seconds;
+  ++runs_;
+  return result;
 }
 
-// BenchmarkSelectedFunction: times the current candidate and adds its benchmark line, or its
-// failure line when anything goes wrong. False when stopped before its line.
-bool BenchmarkSelectedFunction(TMainFormController& form, TCommandRun& run, TBenchmarkStep step) {
+// A figure as the lines show it: as measured in the specified mode, with the one decimal of its
+// line in the precise mode, so that the saved results and the report never disagree.
+double AsShown(double figure, bool precise) {
+  if (!precise) return figure;
+  const std::string shown = FormatPreciseFigure(figure, '.');
+  return std::strtod(shown.c_str(), nullptr);
+}
+
+TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
+  TBenchmarkFigures shown{};
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
+  }
+  return shown;
+}
+
+TBenchmarkResultFields ResultFields(const std::string& name, const TBenchmarkResult& result,
+                                    bool precise) {
+  TBenchmarkResultFields fields;
+  fields.Name = name;
+  fields.Placement = result.PlacementDigit;
+  fields.Failed = !result.Benchmarked;
+  fields.Figures = FiguresAsShown(result.Figures, precise);
+  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
+  fields.Detail = result.FailureReason;
+  return fields;
+}
+
+// Adds an entry's line (and its record of the command's results); a benchmarked entry also shows
+// the last value it returned.
+void AddResultLine(TMainFormController& form, const std::string& name,
+                   const TBenchmarkResult& result) {
   TReport& report = form.Report();
-  std::string name;
-  char digit = '0';
+  report.Add(result.Line);
+  TLastRunResults& results = form.LastRun();
+  results.Benchmarks.push_back(ResultFields(name, result, results.Benchmark.Precise));
+  if (!result.Benchmarked) return;
+  form.View().SetResultEditText(std::to_string(result.LastValues[SubBenchmarkCount - 1]));
+  report.Repaint();
+}
+
+// BenchmarkSelectedFunction: times the current candidate (the specified mode) and adds its
+// benchmark line, or its failure line when anything goes wrong. False when stopped before its
+// line.
+bool BenchmarkSelectedFunction(TBenchmarkCommand& command, int pass, int entry) {
+  TMainFormController& form = command.Form();
+  TCommandRun& run = command.Run();
+  TFunctionEntry current;
   run.OnUserInterface([&] {
-    name = form.FunctionSelection().SelectedText();
-    digit = PlacementDigit();
-    report.Repaint();
+    current = {form.FunctionSelection().SelectedText(), StrToInt32Function};
+    form.Report().Repaint();
   });
-  std::optional<std::array<double, kSubBenchmarkCount>> figures;
-  if (TimeSubBenchmarks(form, run, step, name, figures)) return false;
-  run.OnUserInterface([&] {
-    if (!figures) {
-      report.Add(FormatBenchmarkFailureLine(name));
-      return;
-    }
-    report.Add(FormatBenchmarkLine(name, digit, (*figures)[0], (*figures)[1], (*figures)[2]));
-    report.Repaint();
-  });
+  std::optional<TBenchmarkResult> result;
+  try {
+    TBenchmarkRunResult measured = command.Benchmark({&current, 1}, pass, entry);
+    if (measured.Results.empty()) return false;
+    result = std::move(measured.Results.front());
+  } catch (...) {
+    // A timer that cannot be read fails the entry like anything else that goes wrong.
+    result = TBenchmarkResult{};
+    result->PlacementDigit = PlacementDigit(current.Func);
+    result->Line = FormatBenchmarkFailureLine(current.Name);
+  }
+  command.NoteResult(current.Name, *result);
+  run.OnUserInterface([&] { AddResultLine(form, current.Name, *result); });
   return true;
+}
+
+// The analysis after each entry of Benchmark All.
+void AnalyseAfterEntry(TMainFormController& form) {
+  TReport& report = form.Report();
+  ComputeSpread(report);
+  ComputeAlignSpread(report);
+  SortIfSeveralLines(report);
+  report.Show();
+  form.View().ScrollReportToTop();
+}
+
+// The entries of the selection list, each with its function.
+std::vector<TFunctionEntry> SelectionEntries(TFunctionSelection& selection) {
+  std::vector<TFunctionEntry> entries;
+  for (int entry = 0; entry < selection.Count(); ++entry) {
+    entries.push_back({selection.Item(entry), RegisteredFunctions.at(entry).Func});
+  }
+  return entries;
+}
+
+// A precise pass over `entries`, measured together; then each entry's result, in order, goes to
+// `showResult` on the user-interface thread.
+TCommandEnd PrecisePass(
+    TBenchmarkCommand& command, std::span<const TFunctionEntry> entries, int pass,
+    const std::function<void(std::size_t index, const TBenchmarkResult&)>& showResult) {
+  TBenchmarkRunResult measured;
+  try {
+    measured = command.Benchmark(entries, pass, 0);
+  } catch (...) {
+    for (const TFunctionEntry& entry : entries) {
+      measured.Results.push_back({});
+      measured.Results.back().Line = FormatBenchmarkFailureLine(entry.Name);
+    }
+  }
+  if (measured.Stopped || measured.Results.size() < entries.size()) return TCommandEnd::Stopped;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const TBenchmarkResult& result = measured.Results[index];
+    command.NoteResult(entries[index].Name, result);
+    command.Run().OnUserInterface([&] { showResult(index, result); });
+  }
+  return TCommandEnd::Completed;
 }
 
 TCommandEnd Benchmark(TMainFormController& form, TCommandRun& run) {
   TReport& report = form.Report();
   run.ShowRunningCaption(TFormButton::Benchmark);
-  StartProgress(run, 1, 1);
+  TBenchmarkCommand command(form, run, 1);
+  command.StartProgress(1);
   run.OnUserInterface([&] { ClearValidationLines(report); });
-  if (!BenchmarkSelectedFunction(form, run, TBenchmarkStep{0, -1, 0})) return TCommandEnd::Stopped;
+  if (command.Precise()) {
+    TFunctionEntry current;
+    run.OnUserInterface([&] {
+      current = {form.FunctionSelection().SelectedText(), StrToInt32Function};
+      report.Repaint();
+    });
+    const auto addLine = [&](std::size_t, const TBenchmarkResult& result) {
+      AddResultLine(form, current.Name, result);
+    };
+    if (PrecisePass(command, {&current, 1}, 0, addLine) == TCommandEnd::Stopped)
+      return TCommandEnd::Stopped;
+  } else if (!BenchmarkSelectedFunction(command, 0, 0)) {
+    return TCommandEnd::Stopped;
+  }
   run.OnUserInterface([&] {
     SortIfSeveralLines(report);
     ComputeSpread(report);
     ComputeAlignSpread(report);
-    Complete(form, "Benchmark Completed");
   });
+  command.ShowNotes();
+  run.OnUserInterface([&] { Complete(form, "Benchmark Completed"); });
   run.FinishCaption(TFormButton::Benchmark);
   return TCommandEnd::Completed;
 }
 
 // One pass of Benchmark All; Stopped as soon as Stop is seen.
-TCommandEnd BenchmarkAllPass(TMainFormController& form, TCommandRun& run, int pass) {
+TCommandEnd BenchmarkAllPass(TBenchmarkCommand& command, int pass) {
+  TMainFormController& form = command.Form();
+  TCommandRun& run = command.Run();
   TReport& report = form.Report();
   TFunctionSelection& selection = form.FunctionSelection();
   run.ShowRunningCaption(TFormButton::BenchmarkAll);
   int count = 0;
+  std::vector<TFunctionEntry> entries;
   run.OnUserInterface([&] {
     ClearValidationLines(report);
     report.Repaint();
     count = selection.Count();
+    if (command.Precise()) entries = SelectionEntries(selection);
   });
-  for (int entry = 0; entry < count; ++entry) {
-    if (run.StopRequested()) return TCommandEnd::Stopped;
-    run.OnUserInterface([&] { selection.SetItemIndex(entry); });
-    if (!BenchmarkSelectedFunction(form, run, TBenchmarkStep{pass, entry, 0}))
-      return TCommandEnd::Stopped;
-    run.OnUserInterface([&] {
-      ComputeSpread(report);
-      ComputeAlignSpread(report);
-      SortIfSeveralLines(report);
-      report.Show();
-      form.View().ScrollReportToTop();
-    });
+  if (command.Precise()) {
+    const TCommandEnd end =
+        PrecisePass(command, entries, pass, [&](std::size_t index, const TBenchmarkResult& result) {
+          selection.SetItemIndex(static_cast<int>(index));
+          AddResultLine(form, entries[index].Name, result);
+          AnalyseAfterEntry(form);
+        });
+    if (end == TCommandEnd::Stopped) return end;
+  } else {
+    for (int entry = 0; entry < count; ++entry) {
+      if (run.StopRequested()) return TCommandEnd::Stopped;
+      run.OnUserInterface([&] { selection.SetItemIndex(entry); });
+      if (!BenchmarkSelectedFunction(command, pass, entry)) return TCommandEnd::Stopped;
+      run.OnUserInterface([&] { AnalyseAfterEntry(form); });
+    }
   }
   run.FinishCaption(TFormButton::BenchmarkAll);
   return TCommandEnd::Completed;
 }
 
 TCommandEnd BenchmarkAll(TMainFormController& form, TCommandRun& run, bool hasSender) {
-  int count = 0;
-  run.OnUserInterface([&] { count = form.FunctionSelection().Count(); });
-  StartProgress(run, count, 1);
-  if (BenchmarkAllPass(form, run, 0) == TCommandEnd::Stopped) return TCommandEnd::Stopped;
+  TBenchmarkCommand command(form, run, 1);
+  command.StartProgress(command.EntryCount());
+  if (BenchmarkAllPass(command, 0) == TCommandEnd::Stopped) return TCommandEnd::Stopped;
+  command.ShowNotes();
   run.OnUserInterface([&] { Complete(form, "Benchmark All Completed"); });
   if (hasSender) {
-    run.OnUserInterface([&] { form.AppendRunLog(form.BenchmarkLogName(), BenchmarkLogHeader); });
+    const std::vector<std::string> afterBlock = {NoiseLogLine(command.Noise())};
+    run.OnUserInterface(
+        [&] { form.AppendRunLog(form.BenchmarkLogName(), BenchmarkLogHeader, afterBlock); });
   }
   return TCommandEnd::Completed;
 }
 
 TCommandEnd BenchTest(TMainFormController& form, TCommandRun& run) {
   run.ShowRunningCaption(TFormButton::BenchTest);
-  int count = 0;
-  run.OnUserInterface([&] {
-    form.Report().Repaint();
-    count = form.FunctionSelection().Count();
-  });
-  StartProgress(run, count, kBenchTestPasses);
+  run.OnUserInterface([&] { form.Report().Repaint(); });
+  TBenchmarkCommand command(form, run, kBenchTestPasses);
+  command.StartProgress(command.EntryCount());
   for (int pass = 0; pass < kBenchTestPasses; ++pass) {
-    if (BenchmarkAllPass(form, run, pass) == TCommandEnd::Stopped) return TCommandEnd::Stopped;
+    if (BenchmarkAllPass(command, pass) == TCommandEnd::Stopped) return TCommandEnd::Stopped;
   }
+  command.ShowNotes();
   run.OnUserInterface([&] { Complete(form, "Bench Test Completed"); });
   run.FinishCaption(TFormButton::BenchTest);
   return TCommandEnd::Completed;

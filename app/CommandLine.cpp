@@ -18,8 +18,9 @@ void DeleteLog(const std::string& fileName) {
   unlink(fileName.c_str());
 }
 
-// The block that the run log did not receive: header, system line, the report, an empty line.
-// Only the report's lines when the system cannot be described.
+// The block that the run log did not receive: header, system line, the report, an empty line,
+// then the lines meant to follow it. Without header and system line when the system cannot be
+// described.
 std::vector<std::string> UnloggedBlock(TMainFormController& form, const char* headerFormat) {
   std::vector<std::string> block;
   try {
@@ -29,6 +30,7 @@ std::vector<std::string> UnloggedBlock(TMainFormController& form, const char* he
   }
   block.insert(block.end(), form.ReportLines().begin(), form.ReportLines().end());
   block.emplace_back();
+  block.insert(block.end(), form.LinesAfterLastBlock().begin(), form.LinesAfterLastBlock().end());
   return block;
 }
 

@@ -11,6 +11,7 @@
 #include "app/ValidationCommands.h"
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
+#include "validation/IsolatedValidation.h"
 #include "candidates/SysUtils.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -69,9 +70,14 @@ TEngineOperations SystemEngineOperations() {
          TValidationListener& listener, const std::atomic<bool>* stop) {
         return ValidateEntries(entries, settings, listener, stop);
       },
-      SubBench1,
-      SubBench2,
-      SubBench3,
+      [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
+         TValidationListener& listener, const std::atomic<bool>* stop) {
+        return ValidateEntriesIsolated(entries, settings, listener, stop);
+      },
+      [](std::span<const TFunctionEntry> entries, const TBenchmarkSettings& settings,
+         TBenchmarkListener& listener, const std::atomic<bool>* stop) {
+        return BenchmarkEntries(entries, settings, listener, stop);
+      },
   };
 }
 
@@ -160,7 +166,7 @@ void TMainFormController::FormCreate() {
     ReadTimerFrequency();
     SortFunctions();
     selection_.Fill();
-    ReadSettings(*this);
+    settingsMessage_ = ReadSettings(*this);
     view_.SetCaption(WindowCaption());
     validationLogName_ = RunFileName(ValidationLogNameFormat);
     benchmarkLogName_ = RunFileName(BenchmarkLogNameFormat);
@@ -219,6 +225,13 @@ void TMainFormController::FormClose() {
 
 void TMainFormController::SaveReport(const std::string& fileName) {
   SaveReportLines(fileName, report_.Lines);
+}
+
+void TMainFormController::SaveResultsCsv(const std::string& fileName) {
+  constexpr mode_t kNewResultsMode = 0666;
+  if (const int error = ReplaceFileContent(fileName, LastRunCsv(lastRun_), kNewResultsMode)) {
+    throw Exception("Cannot create file \"" + fileName + "\". " + FileErrorText(error));
+  }
 }
 
 bool TMainFormController::StartCommand(TCommandBody body,
@@ -312,9 +325,11 @@ void TMainFormController::ClearEdits() {
   for (const TFormEdit edit : kAllEdits) view_.SetEditText(edit, "");
 }
 
-void TMainFormController::AppendRunLog(const std::string& fileName, const char* headerFormat) {
+void TMainFormController::AppendRunLog(const std::string& fileName, const char* headerFormat,
+                                      const std::vector<std::string>& linesAfterBlock) {
+  linesAfterLastBlock_ = linesAfterBlock;
   try {
-    ::AppendRunLog(runLogLines_, fileName, headerFormat, report_.Lines);
+    ::AppendRunLog(runLogLines_, fileName, headerFormat, report_.Lines, linesAfterBlock);
   } catch (const Exception& error) {
     throw ERunLogFailed(error.Message());
   }

@@ -10,21 +10,42 @@
 #include "app/CommandProgress.h"
 #include "app/MainFormView.h"
 #include "app/ReportAnalysis.h"
+#include "app/RunResultsCsv.h"
 #include "app/UserInterfaceTasks.h"
+#include "benchmark/BenchmarkEngine.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationEngine.h"
 
-// The engine operations that the commands run: by default the real validation engine and
-// sub-benchmarks; tests put stand-ins in their place.
+// The engine operations that the commands run: by default the real validation engine (in this
+// process and isolated) and the benchmark engine; tests put stand-ins in their place.
 struct TEngineOperations {
-  std::function<std::vector<TValidationVerdict>(std::span<const TFunctionEntry>,
-                                                const TValidationSettings&, TValidationListener&,
-                                                const std::atomic<bool>*)>
-      ValidateEntries;
-  std::function<double()> SubBench1;
-  std::function<double()> SubBench2;
-  std::function<double()> SubBench3;
+  using TValidate = std::function<std::vector<TValidationVerdict>(
+      std::span<const TFunctionEntry>, const TValidationSettings&, TValidationListener&,
+      const std::atomic<bool>*)>;
+  TValidate ValidateEntries;
+  TValidate ValidateEntriesIsolated;
+  std::function<TBenchmarkRunResult(std::span<const TFunctionEntry>, const TBenchmarkSettings&,
+                                    TBenchmarkListener&, const std::atomic<bool>*)>
+      BenchmarkEntries;
+};
+
+// The window's choices beyond its two designed check boxes, kept in the settings file. The window
+// shows the four check boxes and tells every change; the other two live in the file only.
+struct TWindowOptions {
+  // The extended tests after the 43 (Validate, Validate All, -V).
+  bool ExtendedValidation = true;
+  // Validate All and -V validate each entry in a child process.
+  bool IsolatedValidation = false;
+  // The benchmark commands measure in the precise mode.
+  bool PreciseBenchmark = false;
+  // Precise mode only: each entry's figures as percent of the reference's, beside the lines.
+  bool RelativeFigures = false;
+  // Validation worker threads; 0 for one per processor.
+  int ValidationJobs = 0;
+  // Whole seconds after which a candidate's call fails (validation and the check before timing);
+  // 0 for no limit.
+  int CallTimeoutSeconds = 10;
 };
 
 TEngineOperations SystemEngineOperations();
@@ -112,6 +133,9 @@ class TMainFormController {
   // These two raise their errors to the window: a failed FormClose keeps the window open.
   void FormClose();
   void SaveReport(const std::string& fileName);
+  // The last validation or benchmark command's results as CSV in `fileName`; "Cannot create file"
+  // on failure.
+  void SaveResultsCsv(const std::string& fileName);
 
   // Runs `body` on a worker thread unless a command runs already (false then). When it has ended,
   // on the user-interface thread: captions restored, the error shown, "Stopped" in the status bar,
@@ -127,9 +151,10 @@ class TMainFormController {
 
   // Empties the eleven single-line edits.
   void ClearEdits();
-  // Appends one block with the header made from `headerFormat` and the whole report to `fileName`;
-  // ERunLogFailed with the run log's error.
-  void AppendRunLog(const std::string& fileName, const char* headerFormat);
+  // Appends one block with the header made from `headerFormat` and the whole report to `fileName`,
+  // then `linesAfterBlock`; ERunLogFailed with the run log's error.
+  void AppendRunLog(const std::string& fileName, const char* headerFormat,
+                    const std::vector<std::string>& linesAfterBlock = {});
 
   TMainFormView& View() { return view_; }
   TReport& Report() { return report_; }
@@ -138,6 +163,12 @@ class TMainFormController {
   const TFunctionSelection& FunctionSelection() const { return selection_; }
   const std::vector<std::string>& Arguments() const { return arguments_; }
   TEngineOperations& Engine() { return engine_; }
+  TWindowOptions& Options() { return options_; }
+  // User-interface thread only.
+  TLastRunResults& LastRun() { return lastRun_; }
+  const TWindowOptions& Options() const { return options_; }
+  // What ReadSettings said at start-up: why settings were not used; empty when all were.
+  const std::string& SettingsMessage() const { return settingsMessage_; }
 
   // The per-user settings file unless set otherwise before FormCreate.
   const std::string& SettingsFileName() const { return settingsFileName_; }
@@ -149,6 +180,8 @@ class TMainFormController {
   const std::string& ResultsFileName() const { return resultsFileName_; }
   // The content of the run log written last.
   const std::vector<std::string>& RunLogLines() const { return runLogLines_; }
+  // The lines after the block of the last append, written or not.
+  const std::vector<std::string>& LinesAfterLastBlock() const { return linesAfterLastBlock_; }
 
  private:
   // The engine's form: the window's, with the calls of a worker thread taken to the
@@ -177,11 +210,15 @@ class TMainFormController {
   TFunctionSelection selection_;
   const std::vector<std::string> arguments_;
   TEngineOperations engine_;
+  TWindowOptions options_;
+  TLastRunResults lastRun_;
   std::string settingsFileName_;
+  std::string settingsMessage_;
   std::string validationLogName_;
   std::string benchmarkLogName_;
   std::string resultsFileName_;
   std::vector<std::string> runLogLines_;
+  std::vector<std::string> linesAfterLastBlock_;
 
   TUserInterfaceTasks tasks_;
   TWorkerEngineForm engineForm_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CommandProgress.h"
+#include "benchmark/NoiseVerdict.h"
 #include "registry/EngineForm.h"
 
 // The eleven single-line edits of the main window (ResultEdit included).
@@ -47,6 +48,18 @@ inline std::string_view DesignedButtonCaption(TFormButton button) {
   return {};
 }
 
+// What a benchmark command says beside its report lines, kept out of the lines so that the
+// analysis and the run log's block see only what they always saw: how noisy the machine was,
+// why entries failed, and, with relative figures, each entry's figures as percent of the
+// reference's.
+struct TBenchmarkNotes {
+  // Unmeasured when no benchmark command has completed since the last one started.
+  TNoiseVerdict Noise;
+  // "<name>: <why>" for each failure line whose reason is known, in the order they were added.
+  std::vector<std::string> Failures;
+  std::vector<std::string> RelativeLines;
+};
+
 // The window's caption until start-up has composed the full one.
 inline constexpr std::string_view DesignedCaption = "Norvik for Quilvar Version 1.0.7";
 
@@ -71,6 +84,9 @@ class TMainFormView : public TEngineForm {
 
   virtual void SetFasterValidationChecked(bool checked) = 0;
   virtual void SetShowErrorDialogChecked(bool checked) = 0;
+
+  // The notes of the last benchmark command; empty notes when a new one starts.
+  virtual void ShowBenchmarkNotes(const TBenchmarkNotes& notes) = 0;
 
   // Paints the window now, processing no user input.
   virtual void Repaint() = 0;

@@ -41,6 +41,7 @@
 #include "app/AboutUnit.h"
 #include "app/BenchmarkChart.h"
 #include "app/BenchmarkChartUnit.h"
+#include "app/CommandLine.h"
 #include "app/MainFormController.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
@@ -117,6 +118,7 @@ const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 
 
 constexpr const char* kPrintDocumentName = "StrToInt32 Benchmark Results";
 constexpr const char* kResultsFilter = "Text files (*.txt *.TXT)";
+constexpr const char* kResultsCsvFilter = "CSV of the last run's results (*.csv *.CSV)";
 constexpr const char* kChartFilter = "PNG images (*.png)";
 constexpr const char* kStopQuestion =
     "A command is running. Stop it and close the window when it has stopped?";
@@ -236,6 +238,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   progressBar_->setFixedWidth(240);
   // Shown from the first long command on.
   progressBar_->setVisible(false);
+  noiseVerdictStatusLabel_ = new QLabel(statusBar_);
+  noiseVerdictStatusLabel_->setObjectName("NoiseVerdictStatusLabel");
+  noiseVerdictStatusLabel_->setVisible(false);
+  statusBar_->addPermanentWidget(noiseVerdictStatusLabel_);
   statusBar_->addPermanentWidget(progressBar_);
   setStatusBar(statusBar_);
 
@@ -253,6 +259,49 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   SetTabOrder();
   controller_->FormCreate();
   ShowSelectedFunction(controller_->FunctionSelection().ItemIndex());
+  BindOptionCheckBoxes();
+  if (!SettingsMessageInABox()) TellSettingsMessage();
+}
+
+bool TMainForm::SettingsMessageInABox() const {
+  return messageDisplay_ == TMessageDisplay::Dialogs && !RunsUnattended(controller_->Arguments());
+}
+
+void TMainForm::BindOptionCheckBoxes() {
+  struct TOptionCheckBox {
+    QCheckBox* CheckBox;
+    bool TWindowOptions::*Option;
+  };
+  const TOptionCheckBox boxes[] = {
+      {extendedValidationCheckBox_, &TWindowOptions::ExtendedValidation},
+      {isolatedValidationCheckBox_, &TWindowOptions::IsolatedValidation},
+      {preciseBenchmarkCheckBox_, &TWindowOptions::PreciseBenchmark},
+      {relativeFiguresCheckBox_, &TWindowOptions::RelativeFigures},
+  };
+  for (const TOptionCheckBox& box : boxes) {
+    box.CheckBox->setChecked(controller_->Options().*box.Option);
+    connect(box.CheckBox, &QCheckBox::toggled, this, [this, option = box.Option](bool checked) {
+      controller_->Options().*option = checked;
+      EnableRelativeFigures();
+    });
+  }
+  EnableRelativeFigures();
+}
+
+void TMainForm::EnableRelativeFigures() {
+  relativeFiguresCheckBox_->setEnabled(!controller_->CommandRunning() &&
+                                       preciseBenchmarkCheckBox_->isChecked());
+}
+
+void TMainForm::TellSettingsMessage() {
+  const std::string& message = controller_->SettingsMessage();
+  if (message.empty()) return;
+  const QString text = QString::fromLocal8Bit(message.data(), qsizetype(message.size()));
+  if (!SettingsMessageInABox()) {
+    WriteToStandardError(QGuiApplication::applicationDisplayName(), text);
+    return;
+  }
+  QMessageBox::warning(this, QGuiApplication::applicationDisplayName(), text);
 }
 
 // The controller goes first: it stops a running command while the controls still exist.
@@ -349,6 +398,29 @@ QWidget* TMainForm::CreateLeftColumn() {
   fasterValidationCheckBox_->setObjectName("FasterValidationCheckBox");
   fasterValidationCheckBox_->setToolTip("Faster validation, but not fast ;-)");
   layout->addWidget(fasterValidationCheckBox_);
+  extendedValidationCheckBox_ = new QCheckBox("Extended Validation");
+  extendedValidationCheckBox_->setObjectName("ExtendedValidationCheckBox");
+  extendedValidationCheckBox_->setToolTip(
+      "After the 43 tests, the extended tests derived from the conversion's grammar (44 on)");
+  layout->addWidget(extendedValidationCheckBox_);
+  isolatedValidationCheckBox_ = new QCheckBox("Isolated Validation");
+  isolatedValidationCheckBox_->setObjectName("IsolatedValidationCheckBox");
+  isolatedValidationCheckBox_->setToolTip(
+      "Validate All validates each entry in a process of its own: one that exits, corrupts its "
+      "memory or hangs fails alone");
+  layout->addWidget(isolatedValidationCheckBox_);
+  layout->addSpacing(12);
+  preciseBenchmarkCheckBox_ = new QCheckBox("Precise Benchmark");
+  preciseBenchmarkCheckBox_->setObjectName("PreciseBenchmarkCheckBox");
+  preciseBenchmarkCheckBox_->setToolTip(
+      "Many short warm slices of all entries interleaved: figures with one decimal and their "
+      "uncertainty");
+  layout->addWidget(preciseBenchmarkCheckBox_);
+  relativeFiguresCheckBox_ = new QCheckBox("Relative Figures");
+  relativeFiguresCheckBox_->setObjectName("RelativeFiguresCheckBox");
+  relativeFiguresCheckBox_->setToolTip(
+      "Precise mode: each entry's figures as percent of the reference's, measured with it");
+  layout->addWidget(relativeFiguresCheckBox_);
 
   QLineEdit* result = CreateEdit(TFormEdit::Result, "ResultEdit");
   result->setParent(column);
@@ -356,7 +428,9 @@ QWidget* TMainForm::CreateLeftColumn() {
   layout->addStretch();
 
   idleOnlyControls_.insert(idleOnlyControls_.end(),
-                           {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_});
+                           {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_,
+                            extendedValidationCheckBox_, isolatedValidationCheckBox_,
+                            preciseBenchmarkCheckBox_, relativeFiguresCheckBox_});
   return column;
 }
 
@@ -437,8 +511,48 @@ QWidget* TMainForm::CreateReportPage() {
   option.setTabs(tabs);
   report_->document()->setDefaultTextOption(option);
 
+  noiseVerdictLabel_ = new QLabel;
+  noiseVerdictLabel_->setObjectName("NoiseVerdictLabel");
+  noiseVerdictLabel_->setWordWrap(true);
+  noiseVerdictLabel_->setContentsMargins(4, 2, 4, 2);
+  noiseVerdictLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  noiseVerdictLabel_->setVisible(false);
+  benchmarkFailuresLabel_ = new QLabel;
+  benchmarkFailuresLabel_->setObjectName("BenchmarkFailuresLabel");
+  benchmarkFailuresLabel_->setWordWrap(true);
+  benchmarkFailuresLabel_->setContentsMargins(4, 0, 4, 2);
+  benchmarkFailuresLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  benchmarkFailuresLabel_->setTextFormat(Qt::PlainText);
+  benchmarkFailuresLabel_->setVisible(false);
+
+  // The relative figures sit under the report's columns, outside the lines that are analysed.
+  relativeFigures_ = new QWidget;
+  relativeFigures_->setObjectName("RelativeFigures");
+  auto* relativeLayout = new QVBoxLayout(relativeFigures_);
+  relativeLayout->setContentsMargins(0, 2, 0, 0);
+  relativeLayout->setSpacing(1);
+  auto* relativeCaption = new QLabel(QString("Relative figures: percent of %1 measured with it "
+                                             "(not sorted, not in the spreads)")
+                                         .arg(ReferenceEntryName));
+  relativeCaption->setObjectName("RelativeFiguresCaption");
+  relativeCaption->setWordWrap(true);
+  relativeFiguresReport_ = new QPlainTextEdit;
+  relativeFiguresReport_->setObjectName("RelativeFiguresRichEdit");
+  relativeFiguresReport_->setReadOnly(true);
+  relativeFiguresReport_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  relativeFiguresReport_->setFocusPolicy(Qt::ClickFocus);
+  relativeFiguresReport_->setMaximumHeight(120);
+  relativeFiguresReport_->document()->setDefaultTextOption(option);
+  UseTooltipColours(relativeFiguresReport_);
+  relativeLayout->addWidget(relativeCaption);
+  relativeLayout->addWidget(relativeFiguresReport_);
+  relativeFigures_->setVisible(false);
+
   layout->addWidget(labels);
   layout->addWidget(report_, 1);
+  layout->addWidget(noiseVerdictLabel_);
+  layout->addWidget(benchmarkFailuresLabel_);
+  layout->addWidget(relativeFigures_);
   return page;
 }
 
@@ -527,6 +641,15 @@ QWidget* TMainForm::CreateRightColumn() {
     layout->addWidget(edit);
     layout->addSpacing(design.GapAfter);
   }
+  spreadColoursWarningLabel_ = new QLabel(
+      "The machine was too noisy during this run: the spread colours are not meaningful.");
+  spreadColoursWarningLabel_->setObjectName("SpreadColoursWarningLabel");
+  spreadColoursWarningLabel_->setWordWrap(true);
+  QPalette warning = spreadColoursWarningLabel_->palette();
+  warning.setColor(QPalette::WindowText, QColor(Qt::darkRed));
+  spreadColoursWarningLabel_->setPalette(warning);
+  spreadColoursWarningLabel_->setVisible(false);
+  layout->addWidget(spreadColoursWarningLabel_);
   layout->addSpacing(6);
   layout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
   layout->addStretch();
@@ -574,6 +697,10 @@ void TMainForm::SetTabOrder() {
       "AlignCheckEdit",
       "AlignCheckButton",
       "FasterValidationCheckBox",
+      "ExtendedValidationCheckBox",
+      "IsolatedValidationCheckBox",
+      "PreciseBenchmarkCheckBox",
+      "RelativeFiguresCheckBox",
       "ReportTabs",
       "ChartSeriesComboBox",
       "SaveChartButton",
@@ -605,7 +732,7 @@ void TMainForm::SetTabOrder() {
 void TMainForm::FillFunctionSelectionRadioGroup() {
   for (QAbstractButton* button : functionSelectionButtons_->buttons()) delete button;
   const TFunctionSelection& selection = controller_->FunctionSelection();
-  QWidget* previous = fasterValidationCheckBox_;
+  QWidget* previous = relativeFiguresCheckBox_;
   for (int index = 0; index < selection.Count(); ++index) {
     auto* button = new QRadioButton(FromEngineText(selection.Item(index)));
     functionSelectionButtons_->addButton(button, index);
@@ -663,6 +790,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     FitToScreen();
     shown_ = true;
     ScrollSelectionIntoView();
+    if (SettingsMessageInABox()) TellSettingsMessage();
   });
 }
 
@@ -741,6 +869,36 @@ void TMainForm::SetCaption(const std::string& caption) {
   setWindowTitle(FromEngineText(caption));
 }
 
+void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
+  const TNoiseVerdict& noise = notes.Noise;
+  const QString text = FromEngineText(noise.Text);
+  noiseVerdictLabel_->setText(text);
+  noiseVerdictLabel_->setVisible(!text.isEmpty());
+  // The status bar shows as much as fits beside the command's text; the whole in its tooltip.
+  constexpr int kStatusVerdictWidth = 520;
+  noiseVerdictStatusLabel_->setText(noiseVerdictStatusLabel_->fontMetrics().elidedText(
+      text, Qt::ElideRight, kStatusVerdictWidth));
+  noiseVerdictStatusLabel_->setToolTip(text);
+  noiseVerdictStatusLabel_->setVisible(!text.isEmpty());
+  const bool veryNoisy = noise.Level == TNoiseLevel::VeryNoisy;
+  spreadColoursWarningLabel_->setVisible(veryNoisy);
+  edits_[static_cast<std::size_t>(TFormEdit::MaxSpreadBenchPercentage)]->setToolTip(
+      veryNoisy ? spreadColoursWarningLabel_->text() : QString());
+  QStringList failures;
+  for (const std::string& failure : notes.Failures) {
+    failures.append(FromEngineText(failure));
+    if (messageDisplay_ == TMessageDisplay::StandardError)
+      WriteToStandardError("Benchmark failed", failures.back());
+  }
+  benchmarkFailuresLabel_->setText(failures.isEmpty() ? QString()
+                                                      : "Failed: " + failures.join("\nFailed: "));
+  benchmarkFailuresLabel_->setVisible(!failures.isEmpty());
+  QStringList relative;
+  for (const std::string& line : notes.RelativeLines) relative.append(FromEngineText(line));
+  relativeFiguresReport_->setPlainText(relative.join(QChar('\n')));
+  relativeFigures_->setVisible(!relative.isEmpty());
+}
+
 void TMainForm::SetFasterValidationChecked(bool checked) {
   fasterValidationCheckBox_->setChecked(checked);
 }
@@ -766,6 +924,7 @@ void TMainForm::SetCommandRunning(bool running) {
     }
   }
   for (QWidget* control : idleOnlyControls_) control->setEnabled(!running);
+  relativeFiguresCheckBox_->setEnabled(!running && preciseBenchmarkCheckBox_->isChecked());
   stopButton_->setEnabled(running);
   if (running) {
     progressBar_->setValue(0);
@@ -853,25 +1012,63 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     AskToStopForClose();
     return;
   }
-  // When the settings cannot be written the window shows why and stays open.
+  // When the settings cannot be written the window says why and closes only if the user wants it
+  // closed without them; with no one to ask it says so on standard error and closes.
   try {
     controller_->FormClose();
     event->accept();
   } catch (const std::exception& error) {
-    event->ignore();
-    ShowErrorBox(ErrorMessage(error));
+    const QString message = QString::fromLocal8Bit(ErrorMessage(error).c_str());
+    if (messageDisplay_ == TMessageDisplay::StandardError) {
+      WriteToStandardError(QGuiApplication::applicationDisplayName(),
+                           message + " The window closes without saving the settings.");
+      event->accept();
+      return;
+    }
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QGuiApplication::applicationDisplayName(),
+        message + "\n\nClose the window without saving the settings?",
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
   }
 }
 
+// The report as text, or, once a validation or benchmark command has results, those results as
+// CSV; choosing the CSV filter proposes the same name ending in ".csv".
 void TMainForm::SaveButtonClick() {
-  QFileDialog dialog(this, "Save Results", QCoreApplication::applicationDirPath(), kResultsFilter);
+  QFileDialog dialog(this, "Save Results", QCoreApplication::applicationDirPath());
+  QStringList filters = {kResultsFilter};
+  if (!controller_->LastRun().Empty()) filters.append(kResultsCsvFilter);
+  dialog.setNameFilters(filters);
   dialog.setObjectName("SaveDialog1");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setSizeGripEnabled(true);
-  dialog.selectFile(FromEngineText(controller_->ResultsFileName()));
+  const QString proposed = FromEngineText(controller_->ResultsFileName());
+  dialog.selectFile(proposed);
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, proposed](const QString& filter) {
+    const QString base = QFileInfo(proposed).completeBaseName();
+    dialog.selectFile(base + (filter == kResultsCsvFilter ? ".csv" : ".txt"));
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveReport(dialog.selectedFiles().constFirst());
+  const QString fileName = dialog.selectedFiles().constFirst();
+  if (dialog.selectedNameFilter() == kResultsCsvFilter) {
+    SaveResultsCsv(fileName);
+  } else {
+    SaveReport(fileName);
+  }
+}
+
+void TMainForm::SaveResultsCsv(const QString& fileName) {
+  try {
+    controller_->SaveResultsCsv(QFile::encodeName(fileName).toStdString());
+  } catch (const std::exception& error) {
+    ShowErrorBox(ErrorMessage(error));
+  }
 }
 
 void TMainForm::SaveReport(const QString& fileName) {

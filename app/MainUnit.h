@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPrinter;
@@ -54,6 +55,8 @@ class TMainForm : public QMainWindow, public TMainFormView {
   // printed report is followed by the chart on a page of its own when the report holds benchmark
   // lines.
   void SaveReport(const QString& fileName);
+  // The last run's results as CSV.
+  void SaveResultsCsv(const QString& fileName);
   void PrintReport(QPrinter& printer);
   // The chart as a PNG image, as wide as it is shown and as tall as all its groups need.
   void SaveChart(const QString& fileName);
@@ -79,6 +82,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void SetCaption(const std::string& caption) override;
   void SetFasterValidationChecked(bool checked) override;
   void SetShowErrorDialogChecked(bool checked) override;
+  void ShowBenchmarkNotes(const TBenchmarkNotes& notes) override;
   void Repaint() override;
   void SetCommandRunning(bool running) override;
   void ShowProgress(const TProgressDisplay& progress) override;
@@ -122,6 +126,14 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void FitToScreen();
   // True when the user chose to stop the running command; the window then closes once it has.
   bool AskToStopForClose();
+  // The check boxes of the window's options show the controller's options and change them.
+  void BindOptionCheckBoxes();
+  // Relative figures mean something in the precise mode only.
+  void EnableRelativeFigures();
+  // Why some settings were not used, once the window shows; on standard error when no one is to
+  // click a box.
+  void TellSettingsMessage();
+  bool SettingsMessageInABox() const;
 
   std::array<QLineEdit*, 11> edits_{};
   std::array<QPushButton*, 5> commandButtons_{};
@@ -129,6 +141,16 @@ class TMainForm : public QMainWindow, public TMainFormView {
   std::vector<QWidget*> idleOnlyControls_;
   QCheckBox* fasterValidationCheckBox_ = nullptr;
   QCheckBox* showErrorDialogCheckBox_ = nullptr;
+  QCheckBox* extendedValidationCheckBox_ = nullptr;
+  QCheckBox* isolatedValidationCheckBox_ = nullptr;
+  QCheckBox* preciseBenchmarkCheckBox_ = nullptr;
+  QCheckBox* relativeFiguresCheckBox_ = nullptr;
+  QLabel* noiseVerdictLabel_ = nullptr;
+  QLabel* benchmarkFailuresLabel_ = nullptr;
+  QLabel* noiseVerdictStatusLabel_ = nullptr;
+  QLabel* spreadColoursWarningLabel_ = nullptr;
+  QWidget* relativeFigures_ = nullptr;
+  QPlainTextEdit* relativeFiguresReport_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
   std::vector<std::string> shownReport_;
   QTabWidget* reportTabs_ = nullptr;

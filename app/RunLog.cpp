@@ -391,7 +391,8 @@ int ReplaceFileContent(const std::string& fileName, std::string_view content, mo
 }
 
 void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
-                  const char* headerFormat, const std::vector<std::string>& reportLines) {
+                  const char* headerFormat, const std::vector<std::string>& reportLines,
+                  const std::vector<std::string>& linesAfterBlock) {
   if (FileExists(fileName)) {
     std::string content;
     if (const int error = ReadFileContent(fileName, content)) {
@@ -405,6 +406,7 @@ void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& file
   runLogLines.push_back(RunLogSystemLine());
   runLogLines.insert(runLogLines.end(), reportLines.begin(), reportLines.end());
   runLogLines.emplace_back();
+  runLogLines.insert(runLogLines.end(), linesAfterBlock.begin(), linesAfterBlock.end());
   constexpr mode_t kNewLogMode = 0666;
   if (const int error = ReplaceFileContent(fileName, JoinLinesCrLf(runLogLines), kNewLogMode)) {
     RaiseFileError("Cannot create file \"%s\". %s", fileName, error);

@@ -72,11 +72,13 @@ int ReadFileContent(const std::string& fileName, std::string& content,
 int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode);
 
 // Appends one block to the log `fileName`: its lines read into `runLogLines`, the header line made
-// from `headerFormat`, the system line, every report line and an empty line, all written back.
+// from `headerFormat`, the system line, every report line and an empty line, then
+// `linesAfterBlock` (a benchmark's noise verdict), all written back.
 // "Cannot open file "%s". %s" when an existing log cannot be read, "Cannot create file "%s". %s"
 // when it cannot be written; the file is then unchanged.
 void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
-                  const char* headerFormat, const std::vector<std::string>& reportLines);
+                  const char* headerFormat, const std::vector<std::string>& reportLines,
+                  const std::vector<std::string>& linesAfterBlock = {});
 
 // Writes the report's lines to `fileName` as plain text, replacing its content; "Cannot create
 // file "%s". %s" on failure.

@@ -16,14 +16,26 @@
 
 namespace {
 
-// One saved value: its key, its default, and the control it comes from and goes to. Booleans are
-// kept as 1 or 0; any value other than 0 reads as true.
+// The whole numbers a setting without a control accepts; a value outside them, or no number at
+// all, gives the default and is told to the user, since no control shows what is used instead.
+struct TSettingRange {
+  int Minimum;
+  int Maximum;
+};
+
+// One saved value: its key, its default, and the control or option it comes from and goes to.
+// Booleans are kept as 1 or 0; any value other than 0 reads as true.
 struct TSetting {
   std::string_view Key;
   int Default;
   int (*Read)(TMainFormController& form);
   void (*Apply)(TMainFormController& form, int value);
+  std::optional<TSettingRange> Range = std::nullopt;
 };
+
+constexpr TSettingRange kValidationJobsRange{0, 1024};
+// A day: longer than any call of a working candidate, short enough for the watchdog's arithmetic.
+constexpr TSettingRange kCallTimeoutRange{0, 86400};
 
 const TSetting kSettings[] = {
     {"SelectedFunction", 0,
@@ -39,6 +51,25 @@ const TSetting kSettings[] = {
      [](TMainFormController& form, int value) {
        form.View().SetShowErrorDialogChecked(value != 0);
      }},
+    {"ExtendedValidation", 1,
+     [](TMainFormController& form) { return form.Options().ExtendedValidation ? 1 : 0; },
+     [](TMainFormController& form, int value) { form.Options().ExtendedValidation = value != 0; }},
+    {"IsolatedValidation", 0,
+     [](TMainFormController& form) { return form.Options().IsolatedValidation ? 1 : 0; },
+     [](TMainFormController& form, int value) { form.Options().IsolatedValidation = value != 0; }},
+    {"PreciseBenchmark", 0,
+     [](TMainFormController& form) { return form.Options().PreciseBenchmark ? 1 : 0; },
+     [](TMainFormController& form, int value) { form.Options().PreciseBenchmark = value != 0; }},
+    {"RelativeFigures", 0,
+     [](TMainFormController& form) { return form.Options().RelativeFigures ? 1 : 0; },
+     [](TMainFormController& form, int value) { form.Options().RelativeFigures = value != 0; }},
+    {"ValidationJobs", 0, [](TMainFormController& form) { return form.Options().ValidationJobs; },
+     [](TMainFormController& form, int value) { form.Options().ValidationJobs = value; },
+     kValidationJobsRange},
+    {"CallTimeout", 10,
+     [](TMainFormController& form) { return form.Options().CallTimeoutSeconds; },
+     [](TMainFormController& form, int value) { form.Options().CallTimeoutSeconds = value; },
+     kCallTimeoutRange},
 };
 
 constexpr mode_t kUserOnlyFile = S_IRUSR | S_IWUSR;
@@ -227,6 +258,25 @@ void PutEntry(TProfile& profile, std::string_view section, std::string entry,
                {std::move(entry), profile.NewLineBreak});
 }
 
+// The value of `setting` in `profile`; none when it is missing or cannot be used, which a setting
+// with a range adds to `message`.
+std::optional<int> SettingValue(const TProfile& profile, const TSetting& setting,
+                                const std::string& fileName, std::string& message) {
+  const std::optional<std::string> text = ProfileValue(profile, SettingsSection, setting.Key);
+  if (!text) return std::nullopt;
+  int32_t value = 0;
+  const bool number = TryReferenceStrToInt32(text->data(), text->size(), value);
+  if (!setting.Range) return number ? std::optional<int>(value) : std::nullopt;
+  const TSettingRange range = *setting.Range;
+  if (number && value >= range.Minimum && value <= range.Maximum) return value;
+  if (!message.empty()) message += "\n";
+  message += std::string(setting.Key) + "=" + *text + " in " + fileName +
+             " is not a whole number from " + std::to_string(range.Minimum) + " to " +
+             std::to_string(range.Maximum) + "; " + std::to_string(setting.Default) +
+             " is used.";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UserSettingsFileName() {
@@ -277,12 +327,16 @@ std::string ReadSettings(TMainFormController& form) {
   const std::string& fileName = form.SettingsFileName();
   TProfile profile;
   const int error = LoadProfile(fileName, profile);
+  std::string message;
   for (const TSetting& setting : kSettings) {
-    setting.Apply(form, error == 0
-                            ? IntegerValue(profile, SettingsSection, setting.Key, setting.Default)
-                            : setting.Default);
+    if (error != 0) {
+      setting.Apply(form, setting.Default);
+      continue;
+    }
+    const std::optional<int> value = SettingValue(profile, setting, fileName, message);
+    setting.Apply(form, value.value_or(setting.Default));
   }
-  if (error == 0) return "";
+  if (error == 0) return message;
   return "Unable to read " + fileName + ": " + SettingsErrorText(error) +
          ". The default settings are used.";
 }

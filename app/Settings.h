@@ -37,9 +37,12 @@ int ReadProfileInteger(const std::string& fileName, std::string_view section, st
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 
-// The saved selection and check boxes, from form.SettingsFileName(), in this order. A settings file
-// that cannot be used gives the defaults, and the returned message says why: "Unable to read
-// <file>: <reason>. The default settings are used."; empty otherwise.
+// The saved selection, check boxes and options, from form.SettingsFileName(), in this order. A
+// settings file that cannot be used gives the defaults, and the returned message says why:
+// "Unable to read <file>: <reason>. The default settings are used."; a value of ValidationJobs or
+// CallTimeout that cannot be used gives its default, and the message says so, one line each
+// ("CallTimeout=-1 in <file> is not a whole number from 0 to 86400; 10 is used."); empty when all
+// could be used.
 std::string ReadSettings(TMainFormController& form);
 // Writes them, each value at once.
 void WriteSettings(TMainFormController& form);

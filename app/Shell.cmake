@@ -10,6 +10,7 @@ add_library(s32_shell STATIC
   BenchmarkChart.cpp
   ReportAnalysis.cpp
   ValidationCommands.cpp
-  BenchmarkCommands.cpp)
-target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark s32_sysinfo s32_registry
-                                       s32_contract)
+  BenchmarkCommands.cpp
+  RunResultsCsv.cpp)
+target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark_engine s32_results s32_sysinfo
+                                       s32_registry s32_contract)

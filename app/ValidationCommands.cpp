@@ -24,10 +24,14 @@ struct TValidationRun {
   }
 };
 
-TValidationSettings SettingsOf(const TMainFormView& view, TThreadPriority priority) {
+TValidationSettings SettingsOf(TMainFormController& form, TThreadPriority priority) {
+  const TWindowOptions& options = form.Options();
   TValidationSettings settings;
-  settings.FasterValidation = view.FasterValidationChecked();
-  settings.ShowErrorDialog = view.ShowErrorDialogChecked();
+  settings.FasterValidation = form.View().FasterValidationChecked();
+  settings.ShowErrorDialog = form.View().ShowErrorDialogChecked();
+  settings.ExtendedValidation = options.ExtendedValidation;
+  settings.Jobs = options.ValidationJobs;
+  settings.Calls.TimeoutSeconds = options.CallTimeoutSeconds;
   settings.WorkerPriority = priority;
   return settings;
 }
@@ -52,8 +56,10 @@ class TReportingListener : public TValidationListener {
     });
     OnUserInterface([&] {
       TReport& report = form_.Report();
-      report.Add(FormatValidationLine(entries_.Entries[index].Name, entries_.Digits[index],
-                                      verdict.Passed));
+      const std::string& name = entries_.Entries[index].Name;
+      report.Add(FormatValidationLine(name, entries_.Digits[index], verdict.Passed));
+      form_.LastRun().Validations.push_back(
+          {name, entries_.Digits[index], verdict.Passed, verdict.FailingTest, verdict.Detail});
       report.Repaint();
     });
   }
@@ -92,6 +98,14 @@ class TReportingListener : public TValidationListener {
   std::exception_ptr windowError_;
 };
 
+// The command's results start empty, in the mode it runs.
+void StartResults(TMainFormController& form, const TValidationSettings& settings) {
+  TLastRunResults& results = form.LastRun();
+  results.Start(TLastRunResults::TKind::Validation);
+  results.Validation.FasterValidation = settings.FasterValidation;
+  results.Validation.ExtendedValidation = settings.ExtendedValidation;
+}
+
 void StartProgress(TCommandRun& run, const TValidationRun& entries) {
   TCommandProgress progress;
   progress.Activity = kActivity;
@@ -99,11 +113,14 @@ void StartProgress(TCommandRun& run, const TValidationRun& entries) {
   run.Progress().Reset(progress);
 }
 
+// `isolated`: each entry in a child process of its own.
 std::vector<TValidationVerdict> Validate(TMainFormController& form, TCommandRun& run,
                                          const TValidationRun& entries,
-                                         TReportingListener& listener) {
+                                         TReportingListener& listener, bool isolated = false) {
+  const TEngineOperations::TValidate& validate =
+      isolated ? form.Engine().ValidateEntriesIsolated : form.Engine().ValidateEntries;
   std::vector<TValidationVerdict> verdicts =
-      form.Engine().ValidateEntries(entries.Entries, entries.Settings, listener, &run.StopFlag());
+      validate(entries.Entries, entries.Settings, listener, &run.StopFlag());
   listener.RaiseWindowError();
   return verdicts;
 }
@@ -113,7 +130,8 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
   run.ShowRunningCaption(TFormButton::Validate);
   run.OnUserInterface([&] {
     entries.Add(form.FunctionSelection().SelectedText(), StrToInt32Function);
-    entries.Settings = SettingsOf(form.View(), TThreadPriority::Lowest);
+    entries.Settings = SettingsOf(form, TThreadPriority::Lowest);
+    StartResults(form, entries.Settings);
   });
   StartProgress(run, entries);
   TReportingListener listener(form, run, entries);
@@ -126,6 +144,7 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
     // Any failure of the run is the candidate's verdict, without a message.
     run.OnUserInterface([&] {
       form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
+      form.LastRun().Validations.push_back({entries.Entries[0].Name, entries.Digits[0], false, 0, ""});
     });
   }
   if (!validated) return TCommandEnd::Stopped;
@@ -142,6 +161,7 @@ TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
   TFunctionSelection& selection = form.FunctionSelection();
   TValidationRun entries;
   TStrToInt32Function current = nullptr;
+  bool isolated = false;
   // Not restored when the priority is refused: the button then keeps "Running".
   run.OnUserInterface([&] {
     view.SetButtonCaption(TFormButton::ValidateAll, std::string(RunningCaption));
@@ -153,11 +173,14 @@ TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
       if (firstCopiesOnly && (name.empty() || name.back() != 'a')) continue;
       entries.Add(name, RegisteredFunctions.at(static_cast<std::size_t>(entry)).Func);
     }
-    entries.Settings = SettingsOf(view, TThreadPriority::Idle);
+    entries.Settings = SettingsOf(form, TThreadPriority::Idle);
+    StartResults(form, entries.Settings);
+    isolated = form.Options().IsolatedValidation;
   });
   StartProgress(run, entries);
   TReportingListener listener(form, run, entries);
-  const std::vector<TValidationVerdict> verdicts = Validate(form, run, entries, listener);
+  const std::vector<TValidationVerdict> verdicts =
+      Validate(form, run, entries, listener, isolated);
   const bool stopped = verdicts.size() < entries.Entries.size();
 
   run.OnUserInterface([&] {

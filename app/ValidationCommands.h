@@ -4,7 +4,9 @@
 
 // The bodies of the two validation commands, for TMainFormController::StartCommand. Both hand
 // their entries to the validation engine, whose worker threads run at the command's priority,
-// and add one line per validated entry as its verdict arrives.
+// and add one line per validated entry as its verdict arrives. The window's options choose the
+// extended tests, the worker count and the call timeout; Isolated Validation puts each entry of
+// Validate All in a child process of its own.
 
 // Validates the current candidate at the lowest thread priority and adds its line. Every failure,
 // that of the priority change included, becomes a "Failed" line.

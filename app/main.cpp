@@ -1,6 +1,7 @@
 // StrToInt32: the validation and benchmark window.
 #include <QApplication>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,9 @@ bool WindowIsInvisible() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Isolated validation waits for its child processes, which an ignored SIGCHLD inherited from
+  // the program's starter would reap before it could.
+  std::signal(SIGCHLD, SIG_DFL);
   InitialiseModules();
   std::setlocale(LC_ALL, "");
   std::vector<std::string> arguments(argv + 1, argv + argc);

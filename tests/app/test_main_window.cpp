@@ -1,5 +1,7 @@
 // Drives the real main window by its control names over a small registry made for the test.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -44,7 +47,9 @@
 #include "app/MainUnit.h"
 #include "app/ProgramStartup.h"
 #include "app/RunLog.h"
+#include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32GAVUnit.h"
+#include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FaultGuard.h"
 
@@ -120,9 +125,20 @@ QString DigitOf(const QString& name) {
   return {};
 }
 
+// The decimal separator of the user's numeric locale, which the window writes figures with.
+QString DecimalSeparator() {
+  const char* point = std::localeconv()->decimal_point;
+  return QString::fromLatin1(point != nullptr && point[1] == '\0' ? point : ".");
+}
+
+// A figure with one decimal as the window shows it: "5.9", or "5,9" under a decimal comma.
+QString OneDecimal(const char* figure) {
+  return QString(figure).replace('.', DecimalSeparator());
+}
+
 // The report's last field as a number.
 double Total(const QString& line) {
-  return line.section('\t', -1).toDouble();
+  return QString(line.section('\t', -1)).replace(DecimalSeparator(), ".").toDouble();
 }
 
 QString FileText(const QString& fileName) {
@@ -253,10 +269,22 @@ class TestMainWindow : public QObject {
   void keyboardEnterTabAndCopy();
   void unattendedRunWithAnUnwritableLogKeepsItsLines();
 
+  void noiseVerdictBesideTheReportAndAfterTheLogBlock_data();
+  void noiseVerdictBesideTheReportAndAfterTheLogBlock();
+  void optionsComeFromTheSettingsAndGoToTheEngines();
+  void unusableOptionValuesAreToldAndGiveTheDefaults_data();
+  void unusableOptionValuesAreToldAndGiveTheDefaults();
+  void preciseLinesAreAnalysedAndRelativeFiguresShownApart();
+  void saveOffersTheLastRunAsCsv();
+
  private:
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
                         const std::vector<TFunctionEntry>& registry = kTestRegistry);
   void UseStandInEngine();
+  TBenchmarkRunResult StandInBenchmark(std::span<const TFunctionEntry> entries,
+                                       const TBenchmarkSettings& settings,
+                                       TBenchmarkListener& listener,
+                                       const std::atomic<bool>* stop);
   template <typename T>
   T* Find(const char* name) const {
     T* child = form_->findChild<T*>(name);
@@ -302,6 +330,14 @@ class TestMainWindow : public QObject {
   int gateAtEntry_ = 0;
   int gateAtSubBench1Call_ = 0;
   int subBench1Calls_ = 0;
+  int isolatedRuns_ = 0;
+  std::vector<TValidationSettings> validationSettings_;
+  std::vector<TBenchmarkSettings> benchmarkSettings_;
+  pthread_t userInterfaceThread_ = pthread_self();
+  // For each precise run: whether the user-interface thread could run on the held processor.
+  std::vector<bool> userInterfaceOnHeldProcessor_;
+  // The calibration figures the stand-in benchmark reports, three for each entry, in order.
+  std::vector<double> calibration_;
 };
 
 void TestMainWindow::initTestCase() {
@@ -325,6 +361,11 @@ void TestMainWindow::init() {
   gateAtEntry_ = 0;
   gateAtSubBench1Call_ = 0;
   subBench1Calls_ = 0;
+  isolatedRuns_ = 0;
+  validationSettings_.clear();
+  benchmarkSettings_.clear();
+  calibration_.clear();
+  userInterfaceOnHeldProcessor_.clear();
 }
 
 void TestMainWindow::cleanup() {
@@ -347,15 +388,16 @@ TMainForm& TestMainWindow::CreateForm(const std::vector<std::string>& arguments,
   return *form_;
 }
 
-// Quick stand-ins for the validation engine and the sub-benchmarks, on the command's worker
-// thread. They still call the candidates, so the faulty ones fail here as they do in the real
-// engine. The worker waits at `gate_` before the entry or in the call of SubBench1 of those
-// numbers, counting from 1.
+// Quick stand-ins for the validation and benchmark engines, on the command's worker thread. They
+// still call the candidates, so the faulty ones fail here as they do in the real engine. The
+// worker waits at `gate_` before the entry of that number in a validation, or in the benchmark of
+// the entry of that number over the whole test, counting from 1.
 void TestMainWindow::UseStandInEngine() {
   TEngineOperations& engine = form_->Controller().Engine();
   engine.ValidateEntries = [this](std::span<const TFunctionEntry> entries,
-                                  const TValidationSettings&, TValidationListener& listener,
-                                  const std::atomic<bool>* stop) {
+                                  const TValidationSettings& settings,
+                                  TValidationListener& listener, const std::atomic<bool>* stop) {
+    validationSettings_.push_back(settings);
     std::vector<TValidationVerdict> verdicts;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (static_cast<int>(i) + 1 == gateAtEntry_) gate_.Pass();
@@ -372,23 +414,100 @@ void TestMainWindow::UseStandInEngine() {
     }
     return verdicts;
   };
-  const auto figure = [this](bool first) {
-    // The worker reads the controller's lines and selection only between its own tasks.
-    if (first) {
-      if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
-      QStringList shown;
-      for (const std::string& line : form_->Controller().ReportLines())
-        shown.append(QString::fromStdString(line));
-      reportAtBenchmarkStart_.append(shown);
-    }
-    // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
-    StrToInt32Function("7", 1);
-    const std::string name = form_->Controller().FunctionSelection().SelectedText();
-    return kStandInFigures.at(name) + (first ? passes_[name]++ : 0);
+  engine.ValidateEntriesIsolated = [this, validate = engine.ValidateEntries](
+                                       std::span<const TFunctionEntry> entries,
+                                       const TValidationSettings& settings,
+                                       TValidationListener& listener,
+                                       const std::atomic<bool>* stop) {
+    ++isolatedRuns_;
+    return validate(entries, settings, listener, stop);
   };
-  engine.SubBench1 = [figure] { return figure(true); };
-  engine.SubBench2 = [figure] { return figure(false); };
-  engine.SubBench3 = [figure] { return figure(false); };
+  engine.BenchmarkEntries = [this](std::span<const TFunctionEntry> entries,
+                                   const TBenchmarkSettings& settings,
+                                   TBenchmarkListener& listener, const std::atomic<bool>* stop) {
+    return StandInBenchmark(entries, settings, listener, stop);
+  };
+}
+
+// The engine's contract, quickly: each entry is told to the progress, made to convert "7" (so
+// that the faulty ones fail), and given the stand-in figures; Stop ends the run before an entry's
+// result. The precise mode tells every result at the end, with one decimal.
+TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEntry> entries,
+                                                     const TBenchmarkSettings& settings,
+                                                     TBenchmarkListener& listener,
+                                                     const std::atomic<bool>* stop) {
+  benchmarkSettings_.push_back(settings);
+  const bool precise = settings.Mode == TBenchmarkMode::Precise;
+  TBenchmarkRunResult run;
+  if (precise) {
+    // As the engine does: the timed loops are held on one processor, told before anything runs.
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    int processor = 0;
+    while (!CPU_ISSET(processor, &allowed)) ++processor;
+    listener.RunStarting(processor);
+    cpu_set_t userInterface;
+    pthread_getaffinity_np(userInterfaceThread_, sizeof userInterface, &userInterface);
+    userInterfaceOnHeldProcessor_.push_back(CPU_ISSET(processor, &userInterface) != 0);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // The engine times three calibration figures for each entry.
+    for (int k = 0; k < 3 && !calibration_.empty(); ++k) {
+      run.CalibrationFigures.push_back(calibration_.front());
+      calibration_.erase(calibration_.begin());
+    }
+    TBenchmarkProgress progress;
+    progress.Phase = TBenchmarkPhase::Timing;
+    progress.Entry = i;
+    progress.EntryCount = entries.size();
+    progress.SubBench = 1;
+    listener.Progress(progress);
+    // The worker reads the controller's lines only between its own tasks.
+    if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
+    QStringList shown;
+    for (const std::string& line : form_->Controller().ReportLines())
+      shown.append(QString::fromStdString(line));
+    reportAtBenchmarkStart_.append(shown);
+    if (stop->load()) {
+      run.Stopped = true;
+      run.Results.clear();
+      return run;
+    }
+    const TFunctionEntry& entry = entries[i];
+    TBenchmarkResult result;
+    result.PlacementDigit = PlacementDigit(entry.Func);
+    result.Line = FormatBenchmarkFailureLine(entry.Name);
+    try {
+      // Called while this frame owns nothing: a fault leaves the frame without unwinding it.
+      RunWithFaultGuard([&] { result.LastValues[2] = entry.Func("7", 1); });
+      const double first = kStandInFigures.at(entry.Name) + passes_[entry.Name]++;
+      const double other = kStandInFigures.at(entry.Name);
+      result.Benchmarked = true;
+      result.Figures = precise ? std::array<TMeasuredFigure, 4>{{{first + 0.25, 0.5},
+                                                                 {other, 0.5},
+                                                                 {other, 0.5},
+                                                                 {first + 0.25 + 2 * other, 1.5}}}
+                               : std::array<TMeasuredFigure, 4>{
+                                     {{first, 0}, {other, 0}, {other, 0}, {first + 2 * other, 0}}};
+      const auto& f = result.Figures;
+      result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit, f[0],
+                                                         f[1], f[2], f[3], settings.DecimalSeparator)
+                            : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
+                                                  other, other);
+      if (settings.Relative) {
+        result.Relative = {{{100, 1}, {100, 1}, {100, 1}, {100, 1}}};
+        result.RelativeLine = entry.Name + "\trelative";
+      }
+    } catch (const Exception& error) {
+      result.FailureReason = std::string(error.ClassName()) + ": " + error.Message();
+    }
+    run.Results.push_back(result);
+    if (!precise) listener.EntryBenchmarked(i, result);
+  }
+  if (precise) {
+    for (std::size_t i = 0; i < run.Results.size(); ++i) listener.EntryBenchmarked(i, run.Results[i]);
+  }
+  return run;
 }
 
 void TestMainWindow::Select(const QString& name) {
@@ -666,7 +785,7 @@ void TestMainWindow::benchmarkAllSortsAnalysesAndLogsOnce() {
     QCOMPARE(Edit(name), QString());
   QCOMPARE(Edit("AlignSpreadBench1Edit"), QString("294"));
   QCOMPARE(Edit("AlignSpreadBench2Edit"), QString("312"));
-  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), QString("5.9"));
+  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), OneDecimal("5.9"));
   QCOMPARE(Edit("AlignFunctionName1Edit"), QString("StrToInt32_GAV_Pas_24_c"));
   QCOMPARE(Edit("AlignFunctionName2Edit"), QString("StrToInt32_GAV_Pas_24_b"));
 
@@ -696,7 +815,7 @@ void TestMainWindow::benchTestThreeLinesPerCandidateNoLog() {
   QCOMPARE(Edit("FunctionNameEdit"), QString("StrToInt32_GAV_Pas_24_a"));
   QCOMPARE(Edit("SpreadBench1Edit"), QString("300"));
   QCOMPARE(Edit("SpreadBench2Edit"), QString("302"));
-  QCOMPARE(Edit("MaxSpreadBenchPercentageEdit"), QString("0.7"));
+  QCOMPARE(Edit("MaxSpreadBenchPercentageEdit"), OneDecimal("0.7"));
   QCOMPARE(EditColour("MaxSpreadBenchPercentageEdit"), QColor(Qt::green));
   QCOMPARE(Find<QPushButton>("BenchTestButton")->text(), QString("Bench Test"));
   QVERIFY(!QFile::exists(BenchmarkLog()));
@@ -794,7 +913,8 @@ void TestMainWindow::saveThroughDialog() {
   QCOMPARE(directory, QDir(QCoreApplication::applicationDirPath()).absolutePath());
   QCOMPARE(proposed, QString::fromStdString(form_->Controller().ResultsFileName()));
   QVERIFY(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".txt"));
-  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)"}));
+  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)",
+                                 "CSV of the last run's results (*.csv *.CSV)"}));
   QCOMPARE(FileLines(target), QStringList({line}));
   QVERIFY(confirmation.isEmpty());
 
@@ -895,22 +1015,30 @@ void TestMainWindow::closeWritesSettings() {
   QVERIFY(Find<QCheckBox>("ShowErrorDialogCheckBox")->isChecked());
 }
 
-// Settings that cannot be written keep the window open and say why.
+// Settings that cannot be written: the window says why and asks whether to close without them.
 void TestMainWindow::closeFailureKeepsWindowOpen() {
   CreateForm();
   WriteTextFile(dir_->filePath("not-a-directory"), "");
   form_->Controller().SetSettingsFileName(
       dir_->filePath("not-a-directory/Norvik.Ini").toStdString());
-  QString message;
-  OnNextModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    QVERIFY(box != nullptr);
-    message = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  Click("CloseBitBtn");
+  const auto closeAnswering = [&](QMessageBox::StandardButton answer) {
+    QString message;
+    OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      message = box->text();
+      box->button(answer)->click();
+    });
+    Click("CloseBitBtn");
+    return message;
+  };
+  const QString message = closeAnswering(QMessageBox::No);
   QVERIFY(form_->isVisible());
-  QVERIFY2(message.startsWith("Unable to write to "), qPrintable(message));
+  QVERIFY2(message.startsWith("Unable to write to ") && message.contains("without saving"),
+           qPrintable(message));
+  closeAnswering(QMessageBox::Yes);
+  QVERIFY(!form_->isVisible());
+  QVERIFY(!QFile::exists(dir_->filePath("not-a-directory/Norvik.Ini")));
 }
 
 void TestMainWindow::commandLineClearAndBenchmark() {
@@ -1256,9 +1384,11 @@ void TestMainWindow::keyboardEnterTabAndCopy() {
       order.append(widget->objectName().isEmpty() ? widget->metaObject()->className()
                                                   : widget->objectName());
   }
-  QCOMPARE(order.mid(0, 6),
+  QCOMPARE(order.mid(0, 9),
            QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
-                        "AlignCheckButton", "FasterValidationCheckBox", "QRadioButton"}));
+                        "AlignCheckButton", "FasterValidationCheckBox",
+                        "ExtendedValidationCheckBox", "IsolatedValidationCheckBox",
+                        "PreciseBenchmarkCheckBox", "QRadioButton"}));
 
   auto* report = Find<QPlainTextEdit>("ReportRichEdit");
   Click("ValidateButton");
@@ -1322,11 +1452,309 @@ void TestMainWindow::unattendedRunWithAnUnwritableLogKeepsItsLines() {
   // QtTest writes its own messages to standard output too: the block starts at its header.
   QStringList printed = output.Out().split("\r\n");
   while (!printed.isEmpty() && !printed[0].contains("] Running \"")) printed.removeFirst();
-  QVERIFY2(printed.size() == 2 + kSortedNames.size() + 2, qPrintable(output.Out()));
+  // Header, system line, the lines, the empty line, the noise line and the end of the last line.
+  QVERIFY2(printed.size() == 2 + kSortedNames.size() + 3, qPrintable(output.Out()));
+  QCOMPARE(printed[2 + kSortedNames.size() + 1], QString("Machine noise not measured"));
   printed[0] = printed[0].mid(printed[0].lastIndexOf('\n') + 1);
   QVERIFY2(HeaderPattern("benchmark").match(printed[0]).hasMatch(), qPrintable(printed[0]));
   QCOMPARE(printed.mid(2, kSortedNames.size()), ReportLines());
   QVERIFY(QFileInfo(BenchmarkLog()).isDir());
+}
+
+void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock_data() {
+  QTest::addColumn<QList<double>>("calibration");
+  QTest::addColumn<bool>("veryNoisy");
+  // One calibration figure before each sub-benchmark of each entry.
+  QList<double> steady, unsteady;
+  for (int i = 0; i < 3 * 7; ++i) {
+    steady.append(100);
+    unsteady.append(i / 3 % 2 == 0 ? 100 : 150);
+  }
+  QTest::newRow("steady") << steady << false;
+  QTest::newRow("unsteady") << unsteady << true;
+}
+
+// The run's verdict is shown beside the report and in the status bar, and logged after the block,
+// which keeps exactly the report's lines; the analysis never sees it.
+void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock() {
+  QFETCH(QList<double>, calibration);
+  QFETCH(bool, veryNoisy);
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  std::vector<double> figures(calibration.begin(), calibration.end());
+  calibration_ = figures;
+  // The verdict over the three entries' figures of the whole run.
+  const std::vector<double> run(figures.begin(), figures.begin() + 9);
+  const TNoiseVerdict expected =
+      NoiseVerdictOf(SpecifiedModeNoise(run), 0, DecimalSeparator().toLatin1()[0]);
+  QCOMPARE(expected.Level == TNoiseLevel::VeryNoisy, veryNoisy);
+  Click("BenchmarkAllButton");
+
+  const QString verdict = QString::fromStdString(expected.Text);
+  QCOMPARE(Find<QLabel>("NoiseVerdictLabel")->text(), verdict);
+  QVERIFY(Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  QCOMPARE(Find<QLabel>("NoiseVerdictStatusLabel")->toolTip(), verdict);
+  QVERIFY(Find<QLabel>("NoiseVerdictStatusLabel")->isVisible());
+  QCOMPARE(Status(), QString("Benchmark All Completed"));
+  QCOMPARE(Find<QLabel>("SpreadColoursWarningLabel")->isVisible(), veryNoisy);
+  QVERIFY(Find<QLabel>("SpreadColoursWarningLabel")->text().contains("not meaningful"));
+  QCOMPARE(ReportLines().size(), 3);
+  for (const QString& line : ReportLines()) QVERIFY(!line.contains("noise"));
+  QCOMPARE(Edit("AlignFunctionName1Edit"), QString("StrToInt32_GAV_Pas_24_a"));
+
+  const QStringList log = FileLines(BenchmarkLog());
+  QCOMPARE(log.size(), 2 + 3 + 2);
+  QCOMPARE(log.mid(2, 3), ReportLines());
+  QCOMPARE(log[5], QString());
+  QCOMPARE(log[6], verdict);
+
+  // A new run replaces the verdict; a stopped one leaves none.
+  gateAtSubBench1Call_ = subBench1Calls_ + 1;
+  Press("BenchTestButton");
+  QTRY_VERIFY(gate_.Arrived());
+  QVERIFY(!Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  Press("StopButton");
+  gate_.Open();
+  WaitForCommandEnd();
+  QVERIFY(!Find<QLabel>("NoiseVerdictLabel")->isVisible());
+  QVERIFY(!Find<QLabel>("SpreadColoursWarningLabel")->isVisible());
+}
+
+// The option keys set the check boxes and the engines' settings; closing writes them back.
+void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
+  CreateForm();
+  QVERIFY(Find<QCheckBox>("ExtendedValidationCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("IsolatedValidationCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("PreciseBenchmarkCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  Click("ValidateAllButton");
+  Click("BenchmarkButton");
+  QCOMPARE(isolatedRuns_, 0);
+  QVERIFY(validationSettings_.back().ExtendedValidation);
+  QCOMPARE(validationSettings_.back().Jobs, 0);
+  QCOMPARE(validationSettings_.back().Calls.TimeoutSeconds, 10.0);
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
+  QVERIFY(!benchmarkSettings_.back().Relative);
+  QVERIFY(benchmarkSettings_.back().CheckBeforeTiming);
+  QCOMPARE(benchmarkSettings_.back().CheckCalls.TimeoutSeconds, 10.0);
+  form_.reset();
+  validationSettings_.clear();
+
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(),
+                "[Settings]\nExtendedValidation=0\nIsolatedValidation=1\nPreciseBenchmark=1\n"
+                "RelativeFigures=1\nValidationJobs=3\nCallTimeout=2\n");
+  CreateForm();
+  QVERIFY(!Find<QCheckBox>("ExtendedValidationCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("IsolatedValidationCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("PreciseBenchmarkCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("RelativeFiguresCheckBox")->isChecked());
+  QVERIFY(Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  // Validate stays in this process; Validate All is isolated.
+  Click("ValidateButton");
+  QCOMPARE(isolatedRuns_, 0);
+  Click("ValidateAllButton");
+  QCOMPARE(isolatedRuns_, 1);
+  for (const TValidationSettings& settings : validationSettings_) {
+    QVERIFY(!settings.ExtendedValidation);
+    QCOMPARE(settings.Jobs, 3);
+    QCOMPARE(settings.Calls.TimeoutSeconds, 2.0);
+  }
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Precise);
+  QVERIFY(benchmarkSettings_.back().Relative);
+  QCOMPARE(benchmarkSettings_.back().CheckCalls.TimeoutSeconds, 2.0);
+
+  // Relative figures without the precise mode are not offered, and not asked for.
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
+  QVERIFY(!Find<QCheckBox>("RelativeFiguresCheckBox")->isEnabled());
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
+  QVERIFY(!benchmarkSettings_.back().Relative);
+  Find<QCheckBox>("ExtendedValidationCheckBox")->setChecked(true);
+  Click("CloseBitBtn");
+  const QString settings = FileText(SettingsFile());
+  for (const char* line : {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0",
+                           "RelativeFigures=1", "ValidationJobs=3", "CallTimeout=2"}) {
+    QVERIFY2(settings.contains(QRegularExpression(QString("^") + line + "\r?$",
+                                                  QRegularExpression::MultilineOption)),
+             qPrintable(settings));
+  }
+
+  // -V validates isolated when the setting says so.
+  form_.reset();
+  CreateForm({"-V"});
+  QTRY_VERIFY(exitCode_.has_value());
+  QCOMPARE(*exitCode_, 0);
+  QCOMPARE(isolatedRuns_, 2);
+  QVERIFY(validationSettings_.back().ExtendedValidation);
+  QVERIFY(!validationSettings_.back().FasterValidation);
+}
+
+void TestMainWindow::unusableOptionValuesAreToldAndGiveTheDefaults_data() {
+  QTest::addColumn<bool>("unattended");
+  QTest::newRow("in a box") << false;
+  QTest::newRow("on standard error") << true;
+}
+
+void TestMainWindow::unusableOptionValuesAreToldAndGiveTheDefaults() {
+  QFETCH(bool, unattended);
+  QDir().mkpath(configDir_);
+  WriteTextFile(SettingsFile(), "[Settings]\nValidationJobs=-1\nCallTimeout=ten\n");
+  QString message;
+  std::unique_ptr<TCapturedOutput> output;
+  if (unattended) {
+    output = std::make_unique<TCapturedOutput>(dir_->path());
+  } else {
+    // The box shows once the window does: looked for until it is there.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&message, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      poll->deleteLater();
+      message = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(10);
+  }
+  CreateForm(unattended ? std::vector<std::string>{"-b"} : std::vector<std::string>{});
+  if (unattended) {
+    QTRY_VERIFY(exitCode_.has_value());
+    output->Restore();
+    message = output->Err();
+  } else {
+    QTRY_VERIFY(!message.isEmpty());
+  }
+  const QString file = SettingsFile();
+  QVERIFY2(message.contains("ValidationJobs=-1 in " + file +
+                            " is not a whole number from 0 to 1024; 0 is used.") &&
+               message.contains("CallTimeout=ten in " + file +
+                                " is not a whole number from 0 to 86400; 10 is used."),
+           qPrintable(message));
+  QCOMPARE(form_->Controller().Options().ValidationJobs, 0);
+  QCOMPARE(form_->Controller().Options().CallTimeoutSeconds, 10);
+}
+
+// Precise lines carry one decimal after the user's separator; the report sorts and spreads them,
+// and the relative lines sit apart from the analysed lines, under their caption.
+void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  // The stand-in gives 24_a 100.25 + 100 + 100, 24_b 104.25 + 104 + 104, the reference 300.25 +
+  // 300 + 300.
+  const QStringList lines = ReportLines();
+  QCOMPARE(lines.size(), 3);
+  QCOMPARE(lines[0], "StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                         OneDecimal("\t100.2+-0.5\t100.0+-0.5\t100.0+-0.5\t+-1.5\t300.2"));
+  QVERIFY(lines[1].startsWith("StrToInt32_GAV_Pas_24_b\t"));
+  QVERIFY(lines[2].startsWith(QString(kReference) + "\t"));
+  QCOMPARE(Edit("AlignSpreadBench1Edit"), OneDecimal("300.2"));
+  QCOMPARE(Edit("AlignSpreadBench2Edit"), OneDecimal("312.2"));
+  // 100 * 12 / 306.2, from the five characters of each total.
+  QCOMPARE(Edit("AlignMaxSpreadBenchPercentageEdit"), OneDecimal("3.9"));
+  QCOMPARE(form_->Controller().FunctionSelection().ItemIndex(), 2);
+  QVERIFY(benchmarkSettings_.size() == 1);
+  // The window's thread kept off the processor of the timed loops, and back on it afterwards.
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  if (CPU_COUNT(&allowed) > 1) QCOMPARE(userInterfaceOnHeldProcessor_, std::vector<bool>{false});
+  cpu_set_t now;
+  pthread_getaffinity_np(pthread_self(), sizeof now, &now);
+  QVERIFY(CPU_EQUAL(&now, &allowed));
+
+  QVERIFY(Find<QWidget>("RelativeFigures")->isVisible());
+  QVERIFY(Find<QLabel>("RelativeFiguresCaption")->text().contains(kReference));
+  QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n'),
+           QStringList({"StrToInt32_GAV_Pas_24_a\trelative", "StrToInt32_GAV_Pas_24_b\trelative",
+                        QString(kReference) + "\trelative"}));
+  QCOMPARE(FileLines(BenchmarkLog()).mid(2, 3), lines);
+  // Saved as CSV with the uncertainties and the relative figures' columns.
+  form_->SaveResultsCsv(dir_->filePath("precise.csv"));
+  const QStringList csv = FileLines(dir_->filePath("precise.csv"));
+  QCOMPARE(csv.size(), 1 + 3);
+  QVERIFY2(csv[0].contains(",total,subbench1_uncertainty,") &&
+               csv[0].contains(",subbench1_relative,") && csv[0].contains(",mode,relative,"),
+           qPrintable(csv[0]));
+  QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
+               csv[1].contains(",precise,true,"),
+           qPrintable(csv[1]));
+
+  // Bench Test measures each pass together and analyses the lines of all three.
+  Click("ClearButton");
+  Click("BenchTestButton");
+  QCOMPARE(ReportLines().size(), 9);
+  QCOMPARE(benchmarkSettings_.size(), std::size_t(4));
+  QCOMPARE(Edit("FunctionNameEdit"), QString("StrToInt32_GAV_Pas_24_a"));
+  // Its passes of 24_a are that copy's second to fourth.
+  QCOMPARE(Edit("SpreadBench1Edit"), OneDecimal("301.2"));
+  QCOMPARE(Edit("SpreadBench2Edit"), OneDecimal("303.2"));
+  QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n').size(), 9);
+}
+
+// The last command's results as the command line writes them with --format csv: one header, one
+// record per entry with the run's context.
+void TestMainWindow::saveOffersTheLastRunAsCsv() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[3]});
+  QStringList filters;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    filters = dialog->nameFilters();
+    dialog->reject();
+  });
+  Click("SaveAsSpeedButton");
+  QCOMPARE(filters, QStringList({"Text files (*.txt *.TXT)"}));
+
+  Click("ValidateAllButton");
+  const QString validation = dir_->filePath("validation.csv");
+  form_->SaveResultsCsv(validation);
+  const QStringList validated = FileLines(validation);
+  QCOMPARE(validated.size(), 1 + 3);
+  QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,detail,program,version,"
+                                 "processor,operating_system,target,mode,extended,date"));
+  QVERIFY2(validated[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                                   ",Passed,,,StrToInt32,1.0.7,"),
+           qPrintable(validated[1]));
+  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0,,"),
+           qPrintable(validated[3]));
+  QVERIFY2(QRegularExpression(",full,true,\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+               .match(validated[1])
+               .hasMatch(),
+           qPrintable(validated[1]));
+
+  // Through the dialog, with the CSV filter: the name proposed ends in ".csv".
+  Click("BenchmarkAllButton");
+  QString proposed;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    dialog->selectNameFilter("CSV of the last run's results (*.csv *.CSV)");
+    emit dialog->filterSelected("CSV of the last run's results (*.csv *.CSV)");
+    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    dialog->selectFile(dir_->filePath("benchmark.csv"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Click("SaveAsSpeedButton");
+  QVERIFY2(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".csv"),
+           qPrintable(proposed));
+  const QStringList benchmarked = FileLines(dir_->filePath("benchmark.csv"));
+  QCOMPARE(benchmarked.size(), 1 + 3);
+  QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
+                                   "detail,program,version,processor,operating_system,target,"
+                                   "mode,relative,noise_level,noise_percent,noise_text,date"));
+  // In the order benchmarked, not the report's sorted order.
+  QVERIFY2(benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," +
+                                     DigitOf("StrToInt32_GAV_Pas_24_a") +
+                                     ",false,100,100,100,300,,StrToInt32,"),
+           qPrintable(benchmarked[1]));
+  QVERIFY2(benchmarked[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) +
+                                     ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
+           qPrintable(benchmarked[3]));
+  QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
+           qPrintable(benchmarked[1]));
 }
 
 QTEST_MAIN(TestMainWindow)
