@@ -29,6 +29,7 @@ class TFakeMainFormView : public TMainFormView {
   std::vector<int> EndedWith;
   std::vector<std::string> Events;
   std::vector<TProgressDisplay> Progress;
+  std::vector<TBenchmarkNotes> Notes;
   std::string StandardOutput;
   bool StandardOutputWritable = true;
 
@@ -59,6 +60,7 @@ class TFakeMainFormView : public TMainFormView {
   void SetCaption(const std::string& caption) override { Caption = caption; }
   void SetFasterValidationChecked(bool checked) override { FasterValidation = checked; }
   void SetShowErrorDialogChecked(bool checked) override { ShowErrorDialog = checked; }
+  void ShowBenchmarkNotes(const TBenchmarkNotes& notes) override { Notes.push_back(notes); }
   void Repaint() override {
     ++Repaints;
     Events.push_back("repaint");

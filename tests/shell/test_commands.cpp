@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,10 +116,15 @@ class CommandsTest : public ::testing::Test {
                                     TValidationListener& listener, const std::atomic<bool>* stop) {
       return StandInValidation(entries, settings, listener, stop);
     };
-    engine.SubBench1 = [this] { return Figure(0, Convert("1000")); };
-    engine.SubBench2 = [this] { return Figure(1, Convert("2000")); };
-    engine.SubBench3 = [this] {
-      return Figure(2, Convert("3000") + (StrToInt32Function == ReferenceCopyB ? 60 : 0));
+    engine.BenchmarkEntries = [this](std::span<const TFunctionEntry> entries,
+                                     const TBenchmarkSettings&, TBenchmarkListener& listener,
+                                     const std::atomic<bool>* stop) {
+      return StandInBenchmark(entries, listener, stop);
+    };
+    figures = [](int subBenchmark) {
+      const char* const texts[] = {"1000", "2000", "3000"};
+      return Convert(texts[subBenchmark]) +
+             (subBenchmark == 2 && StrToInt32Function == ReferenceCopyB ? 60 : 0);
     };
     form->FormCreate();
     ASSERT_TRUE(view.ErrorBoxes.empty());
@@ -151,6 +157,38 @@ class CommandsTest : public ::testing::Test {
       listener.EntryValidated(i, verdict);
     }
     return verdicts;
+  }
+
+  // The benchmark engine's contract, quickly: each entry's three figures from `figures`, a failure
+  // line when one raises or faults, Stop seen before each of them.
+  TBenchmarkRunResult StandInBenchmark(std::span<const TFunctionEntry> entries,
+                                       TBenchmarkListener& listener,
+                                       const std::atomic<bool>* stop) {
+    TBenchmarkRunResult run;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      TBenchmarkResult result;
+      result.Benchmarked = true;
+      for (int k = 0; k < 3 && result.Benchmarked; ++k) {
+        if (stop->load()) {
+          run.Stopped = true;
+          return run;
+        }
+        try {
+          RunWithFaultGuard([&] { result.Figures[k].Value = Figure(k, figures(k)); });
+        } catch (...) {
+          result.Benchmarked = false;
+        }
+      }
+      const TFunctionEntry& entry = entries[i];
+      result.Line = result.Benchmarked
+                        ? FormatBenchmarkLine(entry.Name, PlacementDigit(entry.Func),
+                                              result.Figures[0].Value, result.Figures[1].Value,
+                                              result.Figures[2].Value)
+                        : FormatBenchmarkFailureLine(entry.Name);
+      run.Results.push_back(result);
+      listener.EntryBenchmarked(i, result);
+    }
+    return run;
   }
 
   // Counts the calls of each sub-benchmark; the gated call waits for the test.
@@ -202,7 +240,8 @@ class CommandsTest : public ::testing::Test {
             Failed(2),      Failed(3),      Benchmarked(1, 3000, 2)};
   }
 
-  // The lines of every block of a log, without the header and system lines.
+  // The lines of every block of a log, without the header and system lines. A benchmark's noise
+  // line after a block is no part of it.
   static std::vector<std::vector<std::string>> LogBlocks(const std::string& fileName) {
     return Blocks(SplitLines(FileContent(fileName)));
   }
@@ -210,6 +249,7 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::vector<std::string>> blocks;
     std::vector<std::string> block;
     for (const std::string& line : lines) {
+      if (block.empty() && line.starts_with("Machine noise")) continue;
       if (line.empty()) {
         blocks.push_back(std::vector<std::string>(block.begin() + 2, block.end()));
         block.clear();
@@ -239,6 +279,8 @@ class CommandsTest : public ::testing::Test {
   int gateAtEntry = -1;
   int gateAtSubBench2Call = -1;
   int subBench2Calls = 0;
+  // The stand-in figure of the current candidate in each sub-benchmark, 0 to 2.
+  std::function<double(int)> figures;
 };
 
 TEST_F(CommandsTest, StartUpSortsFillsAndComposesCaptionAndFileNames) {
@@ -417,11 +459,7 @@ TEST_F(CommandsTest, StopLeavesTheFinishedLinesAndNoLog) {
     gateAtEntry = c.GateAtEntry;
     gateAtSubBench2Call = c.GateAtSubBench2Call;
     subBench2Calls = 0;
-    if (c.PlainFigures) {
-      form->Engine().SubBench1 = [] { return 1000.0; };
-      form->Engine().SubBench2 = [this] { return Figure(1, 2000.0); };
-      form->Engine().SubBench3 = [] { return 3000.0; };
-    }
+    if (c.PlainFigures) figures = [](int subBenchmark) { return 1000.0 * (subBenchmark + 1); };
     switch (c.Command) {
       case Validate:
         form->ValidateButtonClick();
@@ -555,10 +593,7 @@ TEST_F(CommandsTest, ValidateAllAndBenchmarkAllEachWriteTheirOwnLog) {
 }
 
 TEST_F(CommandsTest, BenchTestLeavesThreeLinesPerCandidateAndNoLog) {
-  TEngineOperations& engine = form->Engine();
-  engine.SubBench1 = [] { return 1000.0; };
-  engine.SubBench2 = [] { return 2000.0; };
-  engine.SubBench3 = [] { return 3000.0; };
+  figures = [](int subBenchmark) { return 1000.0 * (subBenchmark + 1); };
   form->BenchTestButtonClick();
   RunToEnd();
   EXPECT_EQ(Lines().size(), 18u);
@@ -664,10 +699,12 @@ TEST_F(CommandLineTest, BenchmarkWinsOverValidate) {
   Run({"/B", "/V"});
   EXPECT_EQ(validations, 0);
   EXPECT_EQ(FileContent(form->ValidationLogName()), "old validation block\r\n");
-  // The old content, then one block of header, system line, six lines and the empty line.
+  // The old content, then one block of header, system line, six lines and the empty line, and
+  // the noise line.
   const std::vector<std::string> log = SplitLines(FileContent(form->BenchmarkLogName()));
   EXPECT_EQ(log.at(0), "old benchmark block");
-  EXPECT_EQ(log.size(), 1u + 2u + 6u + 1u);
+  EXPECT_EQ(log.size(), 1u + 2u + 6u + 1u + 1u);
+  EXPECT_EQ(log.back(), "Machine noise not measured");
   EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunCompleted});
 }
 

@@ -30,6 +30,13 @@ int32_t Fifth(const char*, std::size_t) {
   return 5;
 }
 
+// The option keys that closing writes after the three designed ones, at their defaults.
+std::string OptionKeys(const std::string& lineBreak) {
+  return "ExtendedValidation=1" + lineBreak + "IsolatedValidation=0" + lineBreak +
+         "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak + "ValidationJobs=0" +
+         lineBreak + "CallTimeout=10" + lineBreak;
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() {
@@ -142,8 +149,9 @@ TEST_F(SettingsTest, HandEditedFileIsReadLikeAProfileAndKeptOnWrite) {
             "SelectedFunction=2\n"
             "FasterValidation=1\n"
             "Unknown=kept\n"
-            "ShowErrorDialog=0\r\n"
-            "\n"
+            "ShowErrorDialog=0\r\n" +
+                OptionKeys("\r\n") +
+                "\n"
             "[Later]\r\n"
             "x = y");
 }
@@ -159,14 +167,18 @@ TEST_F(SettingsTest, QuotedValuesByteOrderMarkAndTheFilesOwnLineBreaks) {
   const Case cases[] = {
       {"quoted values",
        "[Settings]\nSelectedFunction=\"3\"\nFasterValidation='1'\nShowErrorDialog=\"0\n", 3, true,
-       "[Settings]\nSelectedFunction=3\nFasterValidation=1\nShowErrorDialog=0\n"},
+       "[Settings]\nSelectedFunction=3\nFasterValidation=1\nShowErrorDialog=0\n" +
+           OptionKeys("\n")},
       {"byte-order mark", "\xEF\xBB\xBF[Settings]\r\nSelectedFunction=2\r\n", 2, false,
        "\xEF\xBB\xBF[Settings]\r\nSelectedFunction=2\r\nFasterValidation=0\r\n"
-       "ShowErrorDialog=0\r\n"},
+       "ShowErrorDialog=0\r\n" +
+           OptionKeys("\r\n")},
       {"LF only", "[Other]\nx=1\n", 0, false,
-       "[Other]\nx=1\n\n[Settings]\nSelectedFunction=0\nFasterValidation=0\nShowErrorDialog=0\n"},
+       "[Other]\nx=1\n\n[Settings]\nSelectedFunction=0\nFasterValidation=0\nShowErrorDialog=0\n" +
+           OptionKeys("\n")},
       {"CR only", "[Settings]\rSelectedFunction=1", 1, false,
-       "[Settings]\rSelectedFunction=1\rFasterValidation=0\rShowErrorDialog=0\r"},
+       "[Settings]\rSelectedFunction=1\rFasterValidation=0\rShowErrorDialog=0\r" +
+           OptionKeys("\r")},
   };
   Start(std::nullopt);
   for (const Case& c : cases) {
@@ -230,7 +242,8 @@ TEST_F(SettingsTest, ClosingCreatesTheFileAndItsDirectoryForTheUserOnly) {
   view.FasterValidation = true;
   form.FormClose();
   EXPECT_EQ(FileContent(nested),
-            "[Settings]\r\nSelectedFunction=0\r\nFasterValidation=1\r\nShowErrorDialog=0\r\n");
+            "[Settings]\r\nSelectedFunction=0\r\nFasterValidation=1\r\nShowErrorDialog=0\r\n" +
+                OptionKeys("\r\n"));
   struct stat status {};
   ASSERT_EQ(stat(nested.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -241,7 +254,8 @@ TEST_F(SettingsTest, AMissingSectionIsAddedAfterTheOthers) {
   form.FormClose();
   EXPECT_EQ(FileContent(fileName),
             "[Other]\r\nx=1\r\n\r\n[Settings]\r\nSelectedFunction=0\r\nFasterValidation="
-            "0\r\nShowErrorDialog=0\r\n");
+            "0\r\nShowErrorDialog=0\r\n" +
+                OptionKeys("\r\n"));
 }
 
 TEST_F(SettingsTest, ReadOnlyFileCannotBeWritten) {
@@ -269,7 +283,8 @@ TEST_F(SettingsTest, AnUnwritableFolderKeepsAWritableFileWritable) {
   if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
   EXPECT_EQ(CloseError(), "no error");
   EXPECT_EQ(FileContent(fileName),
-            "[Settings]\nSelectedFunction=3\nFasterValidation=0\nShowErrorDialog=0\n");
+            "[Settings]\nSelectedFunction=3\nFasterValidation=0\nShowErrorDialog=0\n" +
+                OptionKeys("\n"));
   EXPECT_EQ(directory.Entries(), std::vector<std::string>{"Norvik.Ini"});
 
   const std::string missing = directory.File("Missing.Ini");
