@@ -1,5 +1,6 @@
 #include "validation/IsolatedValidation.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -68,11 +69,29 @@ void EndChildOnExit(int status, void*) {
 }
 
 // Registered in the parent, once: in a child, a lock another parent thread held during the fork
-// could block the registration for good. Only handlers registered later run before it.
+// could block the registration for good. It ends a child that reaches exit by a way the
+// definition of exit below does not see (glibc's own calls of it).
 void InstallChildExitHandler() {
   static std::once_flag installed;
   std::call_once(installed, [] { on_exit(EndChildOnExit, nullptr); });
 }
+
+}  // namespace
+
+// The program's exit, in place of the C library's: in a child it ends the process before anything
+// else runs. Before any handler registered with on_exit, exit runs the calling thread's
+// thread_local destructors and the handlers registered after it, among them the destructors of
+// the statics the child made while validating, which other threads of the child still use: a
+// candidate that called exit then hung its child, or crashed it, at random.
+extern "C" void exit(int status) noexcept {
+  if (inValidationChild) _exit(status);
+  using TExit = void (*)(int);
+  static const auto libraryExit = reinterpret_cast<TExit>(dlsym(RTLD_NEXT, "exit"));
+  libraryExit(status);
+  __builtin_unreachable();
+}
+
+namespace {
 
 bool SendAll(int channel, const std::string& bytes) {
   std::size_t sent = 0;

@@ -28,6 +28,21 @@ int32_t ExitingWithZero(const char* chars, std::size_t length) {
   return value;
 }
 
+namespace {
+
+[[noreturn]] void HangingForEver() {
+  for (;;) pause();
+}
+
+}  // namespace
+
+int32_t ExitingAfterAHangingHandler(const char* chars, std::size_t length) {
+  const int32_t value = ReferenceStrToInt32(chars, length);
+  std::atexit(HangingForEver);
+  std::exit(5);
+  return value;
+}
+
 int32_t ExitingWithThree(const char* chars, std::size_t length) {
   const int32_t value = ReferenceStrToInt32(chars, length);
   _exit(3);

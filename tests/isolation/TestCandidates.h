@@ -9,6 +9,9 @@
 // candidate may.
 int32_t ExitingWithZero(const char* chars, std::size_t length);    // exit(0)
 int32_t ExitingWithThree(const char* chars, std::size_t length);   // _exit(3)
+// Registers an atexit handler that never returns, then calls exit(5), as a candidate whose
+// statics' destructors block would.
+int32_t ExitingAfterAHangingHandler(const char* chars, std::size_t length);
 int32_t Aborting(const char* chars, std::size_t length);           // abort()
 int32_t KillingItsProcess(const char* chars, std::size_t length);  // raise(SIGKILL)
 // Writes past the end of a heap block of its own, over the header of the next chunk, and frees

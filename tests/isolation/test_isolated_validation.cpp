@@ -153,6 +153,9 @@ TEST_F(IsolatedValidation, AHostileEntryFailsAloneAndTheRunGoesOn) {
       // The watchdog inside the child, where it runs, ends the call first.
       {"StrToInt32_HST_Pas_6_a", NeverReturning, {silent, "did not return within 0.25 s"}},
       {"StrToInt32_HST_Pas_7_a", NeverReturningDeaf, {silent}},
+      {"StrToInt32_HST_Pas_8_a",
+       ExitingAfterAHangingHandler,
+       {"the validation process exited with code 5"}},
   };
   const TFunctionEntry wellBehaved = {"StrToInt32_TST_Pas_2_a", WrongOnLongHexZero};
   std::vector<TFunctionEntry> entries;
