@@ -3,12 +3,12 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <cstdlib>
 #include <optional>
 #include <span>
 
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkLine.h"
+#include "results/EngineResults.h"
 
 namespace {
 
@@ -30,25 +30,6 @@ void SortIfSeveralLines(TReport& report) {
 void Complete(TMainFormController& form, const char* status) {
   form.CompleteProgress();
   form.View().SetStatusText(status);
-}
-
-// The noise verdict as the results record it.
-TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
-  struct TLevelName {
-    TNoiseLevel Level;
-    const char* Name;
-  };
-  constexpr TLevelName kLevelNames[] = {{TNoiseLevel::Quiet, "quiet"},
-                                        {TNoiseLevel::Noisy, "noisy"},
-                                        {TNoiseLevel::VeryNoisy, "very_noisy"}};
-  TNoiseFields fields;
-  for (const TLevelName& name : kLevelNames) {
-    if (name.Level == verdict.Level) fields.Level = name.Name;
-  }
-  if (verdict.Level != TNoiseLevel::Unmeasured)
-    fields.Percent = std::strtod(FormatPreciseFigure(verdict.Percent, '.').c_str(), nullptr);
-  fields.Text = verdict.Text;
-  return fields;
 }
 
 // The benchmark settings of a command, taken from the window when it starts.
@@ -233,34 +214,6 @@ TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry>
   return result;
 }
 
-// A figure as the lines show it: as measured in the specified mode, with the one decimal of its
-// line in the precise mode, so that the saved results and the report never disagree.
-double AsShown(double figure, bool precise) {
-  if (!precise) return figure;
-  const std::string shown = FormatPreciseFigure(figure, '.');
-  return std::strtod(shown.c_str(), nullptr);
-}
-
-TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
-  TBenchmarkFigures shown{};
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
-  }
-  return shown;
-}
-
-TBenchmarkResultFields ResultFields(const std::string& name, const TBenchmarkResult& result,
-                                    bool precise) {
-  TBenchmarkResultFields fields;
-  fields.Name = name;
-  fields.Placement = result.PlacementDigit;
-  fields.Failed = !result.Benchmarked;
-  fields.Figures = FiguresAsShown(result.Figures, precise);
-  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
-  fields.Detail = result.FailureReason;
-  return fields;
-}
-
 // Adds an entry's line (and its record of the command's results); a benchmarked entry also shows
 // the last value it returned.
 void AddResultLine(TMainFormController& form, const std::string& name,
@@ -268,7 +221,7 @@ void AddResultLine(TMainFormController& form, const std::string& name,
   TReport& report = form.Report();
   report.Add(result.Line);
   TLastRunResults& results = form.LastRun();
-  results.Benchmarks.push_back(ResultFields(name, result, results.Benchmark.Precise));
+  results.Benchmarks.push_back(BenchmarkResultFields(name, result, results.Benchmark.Precise));
   if (!result.Benchmarked) return;
   form.View().SetResultEditText(std::to_string(result.LastValues[SubBenchmarkCount - 1]));
   report.Repaint();

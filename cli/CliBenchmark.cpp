@@ -1,5 +1,4 @@
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <span>
@@ -13,6 +12,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliStreams.h"
 #include "registry/FunctionRegistry.h"
+#include "results/EngineResults.h"
 
 namespace {
 
@@ -32,36 +32,6 @@ TBenchmarkSettings BenchmarkSettings(const TCliArguments& args) {
   return settings;
 }
 
-// A figure as the lines show it: whole numbers in the standard mode (as measured), one decimal in
-// the precise mode, read back from the text the line shows so that the two never disagree.
-double AsShown(double figure, bool precise) {
-  if (!precise) return figure;
-  const std::string shown = FormatPreciseFigure(figure, '.');
-  double value = 0;
-  std::from_chars(shown.data(), shown.data() + shown.size(), value);
-  return value;
-}
-
-TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
-  TBenchmarkFigures shown{};
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
-  }
-  return shown;
-}
-
-TBenchmarkResultFields ResultFields(const TFunctionEntry& entry, const TBenchmarkResult& result,
-                                    bool precise) {
-  TBenchmarkResultFields fields;
-  fields.Name = entry.Name;
-  fields.Placement = result.PlacementDigit;
-  fields.Failed = !result.Benchmarked;
-  fields.Figures = FiguresAsShown(result.Figures, precise);
-  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
-  fields.Detail = result.FailureReason;
-  return fields;
-}
-
 // The report line; in a relative run followed by the relative line's figures, in the same layout.
 std::string BenchmarkTextLine(const TBenchmarkResult& result) {
   if (result.RelativeLine.empty()) return result.Line;
@@ -69,28 +39,6 @@ std::string BenchmarkTextLine(const TBenchmarkResult& result) {
   std::size_t figures = result.RelativeLine.find('\t');
   figures = result.RelativeLine.find('\t', figures + 1);
   return result.Line + result.RelativeLine.substr(figures);
-}
-
-std::string NoiseLevelName(TNoiseLevel level) {
-  switch (level) {
-    case TNoiseLevel::Quiet:
-      return "quiet";
-    case TNoiseLevel::Noisy:
-      return "noisy";
-    case TNoiseLevel::VeryNoisy:
-      return "very_noisy";
-    case TNoiseLevel::Unmeasured:
-      break;
-  }
-  return "unmeasured";
-}
-
-TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
-  TNoiseFields fields;
-  fields.Level = NoiseLevelName(verdict.Level);
-  if (verdict.Level != TNoiseLevel::Unmeasured) fields.Percent = AsShown(verdict.Percent, true);
-  fields.Text = verdict.Text;
-  return fields;
 }
 
 std::string ProgressText(const std::string& name, const TBenchmarkProgress& progress) {
@@ -120,7 +68,7 @@ class TCliBenchmarkListener : public TBenchmarkListener {
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];
     if (!result.Benchmarked) ReportFailure(entry.Name, "the benchmark", result.FailureReason);
-    output_.Add(BenchmarkTextLine(result), ResultFields(entry, result, precise_));
+    output_.Add(BenchmarkTextLine(result), BenchmarkResultFields(entry.Name, result, precise_));
     if (!StandardOutputWritten()) stop_ = true;
   }
 

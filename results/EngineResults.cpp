@@ -1,0 +1,61 @@
+#include "results/EngineResults.h"
+
+#include <charconv>
+#include <cstddef>
+
+#include "benchmark/BenchmarkLine.h"
+
+namespace {
+
+// Read back from the text the line shows, whatever the locale.
+double AsShown(double figure, bool precise) {
+  if (!precise) return figure;
+  const std::string shown = FormatPreciseFigure(figure, '.');
+  double value = 0;
+  std::from_chars(shown.data(), shown.data() + shown.size(), value);
+  return value;
+}
+
+TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, bool precise) {
+  TBenchmarkFigures shown{};
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
+  }
+  return shown;
+}
+
+const char* NoiseLevelName(TNoiseLevel level) {
+  switch (level) {
+    case TNoiseLevel::Quiet:
+      return "quiet";
+    case TNoiseLevel::Noisy:
+      return "noisy";
+    case TNoiseLevel::VeryNoisy:
+      return "very_noisy";
+    case TNoiseLevel::Unmeasured:
+      break;
+  }
+  return "unmeasured";
+}
+
+}  // namespace
+
+TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
+                                             const TBenchmarkResult& result, bool precise) {
+  TBenchmarkResultFields fields;
+  fields.Name = name;
+  fields.Placement = result.PlacementDigit;
+  fields.Failed = !result.Benchmarked;
+  fields.Figures = FiguresAsShown(result.Figures, precise);
+  if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
+  fields.Detail = result.FailureReason;
+  return fields;
+}
+
+TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
+  TNoiseFields fields;
+  fields.Level = NoiseLevelName(verdict.Level);
+  if (verdict.Level != TNoiseLevel::Unmeasured) fields.Percent = AsShown(verdict.Percent, true);
+  fields.Text = verdict.Text;
+  return fields;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "benchmark/BenchmarkEngine.h"
+#include "benchmark/NoiseVerdict.h"
+#include "results/RunResults.h"
+
+// The benchmark engine's results as every front end records them.
+
+// An entry's fields, its figures as its line shows them: as measured in the standard mode, with
+// the line's one decimal in the precise mode, so that saved results and lines never disagree.
+TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
+                                             const TBenchmarkResult& result, bool precise);
+
+TNoiseFields NoiseFields(const TNoiseVerdict& verdict);
