@@ -1,6 +1,6 @@
-// Faster Validation through the driver on each faulty candidate: the 43 tests alone fail it at the
-// test the table names, or pass it; with the extended tests after them every one fails, at that
-// test or else at the first extended test that catches it.
+// Faster Validation through the driver on each faulty candidate: the 43 tests fail it at the test
+// the table names, or pass it, and then the extended tests fail it at the first extended test
+// that catches it.
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,10 @@ INSTANTIATE_TEST_SUITE_P(Faulty, FasterValidation, ::testing::ValuesIn(FaultyCan
 INSTANTIATE_TEST_SUITE_P(HeldOutStyle, FasterValidation, ::testing::ValuesIn(HeldOutStyleFaults()),
                          FaultyName);
 
-TEST_P(FasterValidation, OfThe43FailsAtTheTableTestOrPasses) {
-  const TValidationVerdict verdict =
-      ValidateFaulty(GetParam(), {.Faster = true, .Extended = false});
-  EXPECT_EQ(verdict.Passed, GetParam().FirstFailingOf43 == 0);
-  EXPECT_EQ(verdict.FailingTest, GetParam().FirstFailingOf43) << verdict.Detail;
-}
-
-TEST_P(FasterValidation, WithTheExtendedTestsFailsEveryOne) {
+// One run shows both: the driver runs the 43 tests first and stops at the first failing test, so
+// a candidate that fails at 44 or later has passed every one of them that Faster Validation runs
+// (the runs without the extended tests, minutes per candidate, are among the full validations).
+TEST_P(FasterValidation, FailsAtTheTableTestOfThe43OrElseAtItsExtendedTest) {
   const TValidationVerdict verdict = ValidateFaulty(GetParam(), {.Faster = true, .Extended = true});
   EXPECT_FALSE(verdict.Passed);
   EXPECT_EQ(verdict.FailingTest, FirstFailingWithExtended(GetParam())) << verdict.Detail;
