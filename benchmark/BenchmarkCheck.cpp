@@ -13,22 +13,10 @@ std::string StringName(std::size_t subBench, std::size_t index, const TTextRef& 
          std::string(text.Chars, text.Length) + "'";
 }
 
-std::string ExceptionText(const std::exception_ptr& raised) {
-  try {
-    std::rethrow_exception(raised);
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown exception";
-  }
-}
-
 std::string AbnormalEnd(const TBatchOutcome& outcome) {
   switch (outcome.End) {
     case TBatchEnd::Raised:
-      return "raised " + ExceptionText(outcome.Exception);
+      return "raised " + ExceptionDetail(outcome.Exception);
     case TBatchEnd::Broken:
     case TBatchEnd::Faulted:
     case TBatchEnd::TimedOut:

@@ -21,18 +21,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 constexpr double kPercent = 100;
 constexpr std::size_t kNoReference = std::numeric_limits<std::size_t>::max();
 
-std::string CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown exception";
-  }
-}
-
 // The state every mode shares: the listener, the stop flag, the clock.
 class TRunContext {
  public:
@@ -117,7 +105,7 @@ std::string Guarded(const TAction& action, double timeLimitSeconds) {
   try {
     RunWithFaultGuard(action, timeLimitSeconds);
   } catch (...) {
-    return CurrentExceptionText();
+    return ExceptionDetail(std::current_exception());
   }
   return {};
 }

@@ -39,3 +39,7 @@ class EOSError : public Exception {
 
 // Raises EOSError for the failed call `what`, with the reason of the error number `errnum`.
 [[noreturn]] void RaiseLastOSError(const std::string& what, int errnum);
+
+// What an exception says, for failure details and reports: "EConvertError: <message>" for the
+// program's exception classes, what() for the others.
+std::string ExceptionDetail(const std::exception_ptr& raised);

@@ -44,18 +44,6 @@ constexpr int kStopPollMilliseconds = 50;
 // What a child that has lost its parent ends with; nobody reads it.
 constexpr int kParentGoneExitCode = 70;
 
-std::string CurrentExceptionDetail() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 // ---- The child
 
 bool inValidationChild = false;
@@ -141,7 +129,7 @@ class TChildListener final : public TValidationListener {
     ValidateEntries(std::span<const TFunctionEntry>(&entry, 1), settings, listener);
     listener.Send(TRandomStateMessage{RandomState});
   } catch (...) {
-    listener.Send(TRaisedMessage{CurrentExceptionDetail()});
+    listener.Send(TRaisedMessage{ExceptionDetail(std::current_exception())});
   }
   _exit(0);
 }

@@ -39,18 +39,6 @@ bool IsFault(TBatchEnd end) {
   return end == TBatchEnd::Broken || end == TBatchEnd::Faulted || end == TBatchEnd::TimedOut;
 }
 
-std::string ExceptionDetail(const std::exception_ptr& exception) {
-  try {
-    std::rethrow_exception(exception);
-  } catch (const Exception& e) {
-    return std::string(e.ClassName()) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 // The failure report of `text`; an exception or fault of its second call ends the entry.
 void Report(const TFailureReporter& reporter, int test, TTextRef text) {
   TReportOutcome outcome = ReportFailure(reporter, test, text);
