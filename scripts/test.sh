@@ -12,13 +12,21 @@ jobs=$(nproc)
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" -LE long
 
-# The validation runs and the window do not depend on how the candidates are built. The second
-# and third builds are for tests only, so they go without debugging information, which costs a
-# third of the compile time.
+# The second and third builds are for tests only, so they go without debugging information, which
+# costs a third of the compile time. The portable build runs the tests whose outcome depends on how
+# the candidates and their calls are built; the validation runs, the window, the command line's
+# options and the files do not.
 no_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
-BUILD_DIR=build-portable scripts/build.sh -DS32_PORTABLE_CANDIDATES=ON -DS32_BUILD_APP=OFF \
-  "${no_debug_info[@]}"
-ctest --test-dir build-portable --output-on-failure -j "$jobs" -LE 'long|validation'
+portable_tests=(candidates gav_compact gav_unrolled neb callpath validation extended benchmark
+                isolation hostile)
+cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DS32_PORTABLE_CANDIDATES=ON -DS32_BUILD_APP=OFF "${no_debug_info[@]}" >/dev/null
+targets=()
+for area in "${portable_tests[@]}"; do targets+=("tests/$area/all"); done
+cmake --build build-portable --target "${targets[@]}"
+for area in "${portable_tests[@]}"; do
+  ctest --test-dir "build-portable/tests/$area" --output-on-failure -j "$jobs" -LE 'long|validation'
+done
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DS32_BUILD_APP=OFF "${no_debug_info[@]}" >/dev/null
