@@ -279,13 +279,6 @@ int32_t WideScan(const char* S, std::size_t length) {
 
 // ---- The table ----
 
-struct TFaultRow {
-  TStrToInt32Function Func;
-  std::string_view Fault;
-  int FirstFailingOf43;
-  int FirstFailingExtended;
-};
-
 using P = TPlainFault;
 using U = TUnrolledFault;
 using W = TWideFault;
@@ -331,18 +324,22 @@ constexpr TFaultRow kFaultRows[] = {
 }  // namespace
 
 std::span<const TFaultyCandidate> FaultyCandidates() {
-  static const std::vector<TFaultyCandidate> candidates = [] {
-    std::vector<TFaultyCandidate> table;
-    int version = 1;
-    for (const TFaultRow& row : kFaultRows) {
-      table.push_back({{"StrToInt32_FLT_Pas_" + std::to_string(version++) + "_a", row.Func},
-                       row.Fault,
-                       row.FirstFailingOf43,
-                       row.FirstFailingExtended});
-    }
-    return table;
-  }();
+  static const std::vector<TFaultyCandidate> candidates =
+      NumberedFaultyCandidates(kFaultRows, 1);
   return candidates;
+}
+
+std::vector<TFaultyCandidate> NumberedFaultyCandidates(std::span<const TFaultRow> rows,
+                                                       int firstNumber) {
+  std::vector<TFaultyCandidate> table;
+  int number = firstNumber;
+  for (const TFaultRow& row : rows) {
+    table.push_back({{"StrToInt32_FLT_Pas_" + std::to_string(number++) + "_a", row.Func},
+                     row.Fault,
+                     row.FirstFailingOf43,
+                     row.FirstFailingExtended});
+  }
+  return table;
 }
 
 std::span<const TFunctionEntry> FaultFreeScanners() {

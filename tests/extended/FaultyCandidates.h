@@ -3,6 +3,7 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "candidates/StrToInt32RTLUnit.h"
 #include "registry/FunctionRegistry.h"
@@ -23,6 +24,17 @@ struct TFaultyCandidate {
 };
 
 std::span<const TFaultyCandidate> FaultyCandidates();
+
+// A row of a table of faulty candidates; the table names them "StrToInt32_FLT_Pas_<n>_a", n
+// counting on from its first number.
+struct TFaultRow {
+  TStrToInt32Function Func;
+  std::string_view Fault;
+  int FirstFailingOf43;
+  int FirstFailingExtended;
+};
+std::vector<TFaultyCandidate> NumberedFaultyCandidates(std::span<const TFaultRow> rows,
+                                                       int firstNumber);
 
 // How a test names a faulty candidate it takes as its parameter.
 inline void PrintTo(const TFaultyCandidate& candidate, std::ostream* out) {

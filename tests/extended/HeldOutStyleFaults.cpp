@@ -734,13 +734,6 @@ int32_t SpecialBoundScan(const char* S, std::size_t length) {
 
 // ---- The table ----
 
-struct TFaultRow {
-  TStrToInt32Function Func;
-  std::string_view Fault;
-  int FirstFailingOf43;
-  int FirstFailingExtended;
-};
-
 using T2 = TTwoPassFault;
 using M = TMachineFault;
 using L = TLibraryFault;
@@ -815,17 +808,8 @@ constexpr TFaultRow kFaultRows[] = {
 }  // namespace
 
 std::span<const TFaultyCandidate> HeldOutStyleFaults() {
-  static const std::vector<TFaultyCandidate> candidates = [] {
-    std::vector<TFaultyCandidate> table;
-    int version = 201;
-    for (const TFaultRow& row : kFaultRows) {
-      table.push_back({{"StrToInt32_FLT_Pas_" + std::to_string(version++) + "_a", row.Func},
-                       row.Fault,
-                       row.FirstFailingOf43,
-                       row.FirstFailingExtended});
-    }
-    return table;
-  }();
+  static const std::vector<TFaultyCandidate> candidates =
+      NumberedFaultyCandidates(kFaultRows, 201);
   return candidates;
 }
 
