@@ -1,5 +1,6 @@
 #include "benchmark/BenchmarkLine.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +43,13 @@ std::string FormatBenchmarkFailureLine(const std::string& name) {
   return name + "\tFailed\t9999\t9999\t9999\t9999";
 }
 
+// Formatted without the C library's locale, which the window sets from the user's environment: a
+// decimal comma there would otherwise be kept when a point is asked for (the saved results).
 std::string FormatPreciseFigure(double figure, char decimalSeparator) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.1f", figure);
-  std::string formatted(text);
+  char text[400];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, figure, std::chars_format::fixed, 1);
+  std::string formatted(text, written.ptr);
   const std::size_t point = formatted.find('.');
   if (point != std::string::npos) formatted[point] = decimalSeparator;
   return formatted;

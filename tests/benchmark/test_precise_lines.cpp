@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "app/ReportAnalysis.h"
@@ -18,6 +19,25 @@ TEST(PreciseLine, FiguresHaveOneDecimalAfterTheUsersSeparator) {
       {1234.56, '.', "1234.6"}, {99.95001, '.', "100.0"}, {12.0, ',', "12,0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPreciseFigure(c.figure, c.separator), c.text);
+}
+
+// The window runs under the user's locale; a decimal comma there must not reach a figure asked for
+// with a point. Runs where such a locale is installed.
+TEST(PreciseLine, FiguresIgnoreTheLocalesDecimalSeparator) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  const char* commaLocale = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      commaLocale = name;
+      break;
+    }
+  }
+  if (commaLocale == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string point = FormatPreciseFigure(291.44, '.');
+  const std::string comma = FormatPreciseFigure(291.46, ',');
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(point, "291.4") << commaLocale;
+  EXPECT_EQ(comma, "291,5") << commaLocale;
 }
 
 TEST(PreciseLine, EachFigureCarriesItsUncertaintyAndTheTotalComesLast) {
