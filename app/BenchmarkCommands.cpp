@@ -84,10 +84,10 @@ class TBenchmarkCommand {
   // The verdict over every engine run of the command; unmeasured when nothing was timed.
   TNoiseVerdict Noise() const {
     if (calibration_.empty()) return UnmeasuredNoise();
-    const double percent =
-        Precise() ? PreciseModeNoise(calibration_, settings_.Schedule.Blocks * runs_,
-                                     settings_.Schedule.Quantile)
-                  : SpecifiedModeNoise(calibration_);
+    const double percent = Precise()
+                               ? PreciseModeNoise(calibration_, settings_.Schedule.Blocks * runs_,
+                                                  settings_.Schedule.Quantile)
+                               : SpecifiedModeNoise(calibration_);
     return NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
   }
 
@@ -161,7 +161,11 @@ class TProgressListener : public TBenchmarkListener {
  public:
   TProgressListener(TBenchmarkCommand& command, std::span<const TFunctionEntry> entries, int pass,
                     int entry)
-      : command_(command), entries_(entries), pass_(pass), entry_(entry), offProcessor_(command.Run()) {}
+      : command_(command),
+        entries_(entries),
+        pass_(pass),
+        entry_(entry),
+        offProcessor_(command.Run()) {}
 
   void RunStarting(int processor) override { offProcessor_.Leave(processor); }
 
@@ -177,8 +181,8 @@ class TProgressListener : public TBenchmarkListener {
                                                   : std::string();
       progress.StepStarted = TCommandProgress::TClock::now();
       if (command_.Precise()) {
-        const std::string round = told.Round > 0 ? "round " + std::to_string(told.Round) +
-                                                       " of " + std::to_string(told.RoundCount)
+        const std::string round = told.Round > 0 ? "round " + std::to_string(told.Round) + " of " +
+                                                       std::to_string(told.RoundCount)
                                                  : std::string();
         progress.Step = round.empty() || sub.empty() ? round + sub : round + ", " + sub;
         const int passes = progress.PassCount > 0 ? progress.PassCount : 1;
@@ -187,7 +191,8 @@ class TProgressListener : public TBenchmarkListener {
         return;
       }
       progress.Step = sub;
-      const std::size_t subBench = told.SubBench > 0 ? static_cast<std::size_t>(told.SubBench - 1) : 0;
+      const std::size_t subBench =
+          told.SubBench > 0 ? static_cast<std::size_t>(told.SubBench - 1) : 0;
       const std::size_t stepsBefore =
           (static_cast<std::size_t>(pass_) * entryCount + index) * SubBenchmarkCount + subBench;
       progress.RunFraction = progress.StepShare * static_cast<double>(stepsBefore);

@@ -11,11 +11,11 @@
 #include "app/ValidationCommands.h"
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
-#include "validation/IsolatedValidation.h"
 #include "candidates/SysUtils.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
+#include "validation/IsolatedValidation.h"
 #include "validation/ValidationSets.h"
 
 namespace {
@@ -326,7 +326,7 @@ void TMainFormController::ClearEdits() {
 }
 
 void TMainFormController::AppendRunLog(const std::string& fileName, const char* headerFormat,
-                                      const std::vector<std::string>& linesAfterBlock) {
+                                       const std::vector<std::string>& linesAfterBlock) {
   linesAfterLastBlock_ = linesAfterBlock;
   try {
     ::AppendRunLog(runLogLines_, fileName, headerFormat, report_.Lines, linesAfterBlock);

@@ -427,10 +427,10 @@ QWidget* TMainForm::CreateLeftColumn() {
   result->setVisible(false);
   layout->addStretch();
 
-  idleOnlyControls_.insert(idleOnlyControls_.end(),
-                           {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_,
-                            extendedValidationCheckBox_, isolatedValidationCheckBox_,
-                            preciseBenchmarkCheckBox_, relativeFiguresCheckBox_});
+  idleOnlyControls_.insert(
+      idleOnlyControls_.end(),
+      {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_, extendedValidationCheckBox_,
+       isolatedValidationCheckBox_, preciseBenchmarkCheckBox_, relativeFiguresCheckBox_});
   return column;
 }
 
@@ -1025,10 +1025,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       event->accept();
       return;
     }
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, QGuiApplication::applicationDisplayName(),
-        message + "\n\nClose the window without saving the settings?",
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
+                              message + "\n\nClose the window without saving the settings?",
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
       event->accept();
     } else {
@@ -1050,10 +1050,11 @@ void TMainForm::SaveButtonClick() {
   dialog.setSizeGripEnabled(true);
   const QString proposed = FromEngineText(controller_->ResultsFileName());
   dialog.selectFile(proposed);
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, proposed](const QString& filter) {
-    const QString base = QFileInfo(proposed).completeBaseName();
-    dialog.selectFile(base + (filter == kResultsCsvFilter ? ".csv" : ".txt"));
-  });
+  connect(&dialog, &QFileDialog::filterSelected, &dialog,
+          [&dialog, proposed](const QString& filter) {
+            const QString base = QFileInfo(proposed).completeBaseName();
+            dialog.selectFile(base + (filter == kResultsCsvFilter ? ".csv" : ".txt"));
+          });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString fileName = dialog.selectedFiles().constFirst();
   if (dialog.selectedNameFilter() == kResultsCsvFilter) {

@@ -8,8 +8,12 @@ namespace {
 constexpr const char* kProgram = "StrToInt32";
 
 TRunContext RunContextOf(const TLastRunResults& results) {
-  return {kProgram,     ProgramVersionText(), ProcessorDescription(), OperatingSystemDescription(),
-          TargetText(), Iso8601Utc(results.Started)};
+  return {kProgram,
+          ProgramVersionText(),
+          ProcessorDescription(),
+          OperatingSystemDescription(),
+          TargetText(),
+          Iso8601Utc(results.Started)};
 }
 
 }  // namespace

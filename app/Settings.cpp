@@ -66,8 +66,7 @@ const TSetting kSettings[] = {
     {"ValidationJobs", 0, [](TMainFormController& form) { return form.Options().ValidationJobs; },
      [](TMainFormController& form, int value) { form.Options().ValidationJobs = value; },
      kValidationJobsRange},
-    {"CallTimeout", 10,
-     [](TMainFormController& form) { return form.Options().CallTimeoutSeconds; },
+    {"CallTimeout", 10, [](TMainFormController& form) { return form.Options().CallTimeoutSeconds; },
      [](TMainFormController& form, int value) { form.Options().CallTimeoutSeconds = value; },
      kCallTimeoutRange},
 };
@@ -272,8 +271,7 @@ std::optional<int> SettingValue(const TProfile& profile, const TSetting& setting
   if (!message.empty()) message += "\n";
   message += std::string(setting.Key) + "=" + *text + " in " + fileName +
              " is not a whole number from " + std::to_string(range.Minimum) + " to " +
-             std::to_string(range.Maximum) + "; " + std::to_string(setting.Default) +
-             " is used.";
+             std::to_string(range.Maximum) + "; " + std::to_string(setting.Default) + " is used.";
   return std::nullopt;
 }
 

@@ -144,7 +144,8 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
     // Any failure of the run is the candidate's verdict, without a message.
     run.OnUserInterface([&] {
       form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
-      form.LastRun().Validations.push_back({entries.Entries[0].Name, entries.Digits[0], false, 0, ""});
+      form.LastRun().Validations.push_back(
+          {entries.Entries[0].Name, entries.Digits[0], false, 0, ""});
     });
   }
   if (!validated) return TCommandEnd::Stopped;
@@ -179,8 +180,7 @@ TCommandEnd ValidateAll(TMainFormController& form, TCommandRun& run) {
   });
   StartProgress(run, entries);
   TReportingListener listener(form, run, entries);
-  const std::vector<TValidationVerdict> verdicts =
-      Validate(form, run, entries, listener, isolated);
+  const std::vector<TValidationVerdict> verdicts = Validate(form, run, entries, listener, isolated);
   const bool stopped = verdicts.size() < entries.Entries.size();
 
   run.OnUserInterface([&] {

@@ -283,8 +283,7 @@ class TestMainWindow : public QObject {
   void UseStandInEngine();
   TBenchmarkRunResult StandInBenchmark(std::span<const TFunctionEntry> entries,
                                        const TBenchmarkSettings& settings,
-                                       TBenchmarkListener& listener,
-                                       const std::atomic<bool>* stop);
+                                       TBenchmarkListener& listener, const std::atomic<bool>* stop);
   template <typename T>
   T* Find(const char* name) const {
     T* child = form_->findChild<T*>(name);
@@ -414,17 +413,16 @@ void TestMainWindow::UseStandInEngine() {
     }
     return verdicts;
   };
-  engine.ValidateEntriesIsolated = [this, validate = engine.ValidateEntries](
-                                       std::span<const TFunctionEntry> entries,
-                                       const TValidationSettings& settings,
-                                       TValidationListener& listener,
-                                       const std::atomic<bool>* stop) {
-    ++isolatedRuns_;
-    return validate(entries, settings, listener, stop);
-  };
+  engine.ValidateEntriesIsolated =
+      [this, validate = engine.ValidateEntries](
+          std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
+          TValidationListener& listener, const std::atomic<bool>* stop) {
+        ++isolatedRuns_;
+        return validate(entries, settings, listener, stop);
+      };
   engine.BenchmarkEntries = [this](std::span<const TFunctionEntry> entries,
-                                   const TBenchmarkSettings& settings,
-                                   TBenchmarkListener& listener, const std::atomic<bool>* stop) {
+                                   const TBenchmarkSettings& settings, TBenchmarkListener& listener,
+                                   const std::atomic<bool>* stop) {
     return StandInBenchmark(entries, settings, listener, stop);
   };
 }
@@ -490,10 +488,10 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
                                : std::array<TMeasuredFigure, 4>{
                                      {{first, 0}, {other, 0}, {other, 0}, {first + 2 * other, 0}}};
       const auto& f = result.Figures;
-      result.Line = precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit, f[0],
-                                                         f[1], f[2], f[3], settings.DecimalSeparator)
-                            : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first,
-                                                  other, other);
+      result.Line =
+          precise ? FormatPreciseBenchmarkLine(entry.Name, result.PlacementDigit, f[0], f[1], f[2],
+                                               f[3], settings.DecimalSeparator)
+                  : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first, other, other);
       if (settings.Relative) {
         result.Relative = {{{100, 1}, {100, 1}, {100, 1}, {100, 1}}};
         result.RelativeLine = entry.Name + "\trelative";
@@ -505,7 +503,8 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
     if (!precise) listener.EntryBenchmarked(i, result);
   }
   if (precise) {
-    for (std::size_t i = 0; i < run.Results.size(); ++i) listener.EntryBenchmarked(i, run.Results[i]);
+    for (std::size_t i = 0; i < run.Results.size(); ++i)
+      listener.EntryBenchmarked(i, run.Results[i]);
   }
   return run;
 }
@@ -1384,11 +1383,11 @@ void TestMainWindow::keyboardEnterTabAndCopy() {
       order.append(widget->objectName().isEmpty() ? widget->metaObject()->className()
                                                   : widget->objectName());
   }
-  QCOMPARE(order.mid(0, 9),
-           QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
-                        "AlignCheckButton", "FasterValidationCheckBox",
-                        "ExtendedValidationCheckBox", "IsolatedValidationCheckBox",
-                        "PreciseBenchmarkCheckBox", "QRadioButton"}));
+  QCOMPARE(
+      order.mid(0, 9),
+      QStringList({"BenchmarkButton", "ShowErrorDialogCheckBox", "AlignCheckEdit",
+                   "AlignCheckButton", "FasterValidationCheckBox", "ExtendedValidationCheckBox",
+                   "IsolatedValidationCheckBox", "PreciseBenchmarkCheckBox", "QRadioButton"}));
 
   auto* report = Find<QPlainTextEdit>("ReportRichEdit");
   Click("ValidateButton");
@@ -1677,10 +1676,11 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
   QVERIFY2(csv[0].contains(",total,subbench1_uncertainty,") &&
                csv[0].contains(",subbench1_relative,") && csv[0].contains(",mode,relative,"),
            qPrintable(csv[0]));
-  QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
-               csv[1].contains(",precise,true,"),
-           qPrintable(csv[1]));
+  QVERIFY2(
+      csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                        ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
+          csv[1].contains(",precise,true,"),
+      qPrintable(csv[1]));
 
   // Bench Test measures each pass together and analyses the lines of all three.
   Click("ClearButton");
@@ -1746,12 +1746,13 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
                                    "detail,program,version,processor,operating_system,target,"
                                    "mode,relative,noise_level,noise_percent,noise_text,date"));
   // In the order benchmarked, not the report's sorted order.
-  QVERIFY2(benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," +
-                                     DigitOf("StrToInt32_GAV_Pas_24_a") +
-                                     ",false,100,100,100,300,,StrToInt32,"),
-           qPrintable(benchmarked[1]));
-  QVERIFY2(benchmarked[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) +
-                                     ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
+  QVERIFY2(
+      benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                                ",false,100,100,100,300,,StrToInt32,"),
+      qPrintable(benchmarked[1]));
+  QVERIFY2(benchmarked[3].startsWith(
+               QString(kRejecter) + "," + DigitOf(kRejecter) +
+               ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
            qPrintable(benchmarked[3]));
   QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
            qPrintable(benchmarked[1]));

@@ -180,9 +180,10 @@ void TestWindowHostile::CreateForm(const std::vector<TFunctionEntry>& registry,
   QDir().mkpath(dir_->filePath("config"));
   QFile settings(dir_->filePath("config/Norvik.Ini"));
   QVERIFY(settings.open(QIODevice::WriteOnly));
-  settings.write("[Settings]\nFasterValidation=1\nShowErrorDialog=1\nExtendedValidation=0\n"
-                 "CallTimeout=3\n" +
-                 moreSettings);
+  settings.write(
+      "[Settings]\nFasterValidation=1\nShowErrorDialog=1\nExtendedValidation=0\n"
+      "CallTimeout=3\n" +
+      moreSettings);
   settings.close();
   RegisteredFunctions = registry;
   StrToInt32Function = nullptr;
@@ -231,7 +232,8 @@ void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
       QVERIFY2(reports.contains(hostile.Reason), qPrintable(hostile.Reason + ("\n" + reports)));
   }
   VerifyWellBehavedAfterTheHostile("Passed");
-  const QStringList log = FileLines(QString::fromStdString(form_->Controller().ValidationLogName()));
+  const QStringList log =
+      FileLines(QString::fromStdString(form_->Controller().ValidationLogName()));
   QCOMPARE(log.mid(2, ReportLines().size()), ReportLines());
   QCOMPARE(int(RegisteredFunctions.size()), ReportLines().size());
 }
@@ -239,8 +241,8 @@ void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
 // Benchmark All, or -B.
 void TestWindowHostile::BenchmarkHostiles(bool unattended) {
   TCapturedError errors(dir_->filePath("stderr.txt"));
-  CreateForm(Registry(false), unattended ? std::vector<std::string>{"-B"}
-                                         : std::vector<std::string>{});
+  CreateForm(Registry(false),
+             unattended ? std::vector<std::string>{"-B"} : std::vector<std::string>{});
   if (unattended) {
     QTRY_VERIFY_WITH_TIMEOUT(exitCode_.has_value(), 600 * 1000);
     QCOMPARE(*exitCode_, 0);
@@ -254,8 +256,8 @@ void TestWindowHostile::BenchmarkHostiles(bool unattended) {
   for (const THostile& hostile : kHostiles) {
     if (hostile.IsolatedOnly) continue;
     QCOMPARE(LineOf(hostile.Name), QString(hostile.Name) + "\tFailed\t9999\t9999\t9999\t9999");
-    const QString reason =
-        QString("Failed: ") + hostile.Name + ": [^\n]*" + QRegularExpression::escape(hostile.Reason);
+    const QString reason = QString("Failed: ") + hostile.Name + ": [^\n]*" +
+                           QRegularExpression::escape(hostile.Reason);
     QVERIFY2(failures.contains(QRegularExpression(reason)), qPrintable(reason + "\n" + failures));
     if (unattended) QVERIFY2(errors.Text().contains(hostile.Name), qPrintable(errors.Text()));
   }
@@ -276,7 +278,8 @@ void TestWindowHostile::unattendedIsolatedValidation() {
   QCOMPARE(*exitCode_, 0);
   for (const THostile& hostile : kHostiles) QVERIFY(LineOf(hostile.Name).endsWith("\tFailed"));
   VerifyWellBehavedAfterTheHostile("Passed");
-  const QStringList log = FileLines(QString::fromStdString(form_->Controller().ValidationLogName()));
+  const QStringList log =
+      FileLines(QString::fromStdString(form_->Controller().ValidationLogName()));
   QCOMPARE(log.mid(2, ReportLines().size()), ReportLines());
 }
 

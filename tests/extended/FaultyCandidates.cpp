@@ -324,8 +324,7 @@ constexpr TFaultRow kFaultRows[] = {
 }  // namespace
 
 std::span<const TFaultyCandidate> FaultyCandidates() {
-  static const std::vector<TFaultyCandidate> candidates =
-      NumberedFaultyCandidates(kFaultRows, 1);
+  static const std::vector<TFaultyCandidate> candidates = NumberedFaultyCandidates(kFaultRows, 1);
   return candidates;
 }
 

@@ -808,8 +808,7 @@ constexpr TFaultRow kFaultRows[] = {
 }  // namespace
 
 std::span<const TFaultyCandidate> HeldOutStyleFaults() {
-  static const std::vector<TFaultyCandidate> candidates =
-      NumberedFaultyCandidates(kFaultRows, 201);
+  static const std::vector<TFaultyCandidate> candidates = NumberedFaultyCandidates(kFaultRows, 201);
   return candidates;
 }
 

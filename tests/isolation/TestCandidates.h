@@ -7,8 +7,8 @@
 
 // Hostile: each computes the reference's value and then, on its first call, does what no
 // candidate may.
-int32_t ExitingWithZero(const char* chars, std::size_t length);    // exit(0)
-int32_t ExitingWithThree(const char* chars, std::size_t length);   // _exit(3)
+int32_t ExitingWithZero(const char* chars, std::size_t length);   // exit(0)
+int32_t ExitingWithThree(const char* chars, std::size_t length);  // _exit(3)
 // Registers an atexit handler that never returns, then calls exit(5), as a candidate whose
 // statics' destructors block would.
 int32_t ExitingAfterAHangingHandler(const char* chars, std::size_t length);

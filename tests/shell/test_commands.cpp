@@ -180,11 +180,11 @@ class CommandsTest : public ::testing::Test {
         }
       }
       const TFunctionEntry& entry = entries[i];
-      result.Line = result.Benchmarked
-                        ? FormatBenchmarkLine(entry.Name, PlacementDigit(entry.Func),
-                                              result.Figures[0].Value, result.Figures[1].Value,
-                                              result.Figures[2].Value)
-                        : FormatBenchmarkFailureLine(entry.Name);
+      result.Line =
+          result.Benchmarked
+              ? FormatBenchmarkLine(entry.Name, PlacementDigit(entry.Func), result.Figures[0].Value,
+                                    result.Figures[1].Value, result.Figures[2].Value)
+              : FormatBenchmarkFailureLine(entry.Name);
       run.Results.push_back(result);
       listener.EntryBenchmarked(i, result);
     }

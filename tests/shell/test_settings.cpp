@@ -152,8 +152,8 @@ TEST_F(SettingsTest, HandEditedFileIsReadLikeAProfileAndKeptOnWrite) {
             "ShowErrorDialog=0\r\n" +
                 OptionKeys("\r\n") +
                 "\n"
-            "[Later]\r\n"
-            "x = y");
+                "[Later]\r\n"
+                "x = y");
 }
 
 TEST_F(SettingsTest, QuotedValuesByteOrderMarkAndTheFilesOwnLineBreaks) {
@@ -282,9 +282,9 @@ TEST_F(SettingsTest, AnUnwritableFolderKeepsAWritableFileWritable) {
   const TUnwritableDirectoryScope unwritable(directory.Path());
   if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
   EXPECT_EQ(CloseError(), "no error");
-  EXPECT_EQ(FileContent(fileName),
-            "[Settings]\nSelectedFunction=3\nFasterValidation=0\nShowErrorDialog=0\n" +
-                OptionKeys("\n"));
+  EXPECT_EQ(
+      FileContent(fileName),
+      "[Settings]\nSelectedFunction=3\nFasterValidation=0\nShowErrorDialog=0\n" + OptionKeys("\n"));
   EXPECT_EQ(directory.Entries(), std::vector<std::string>{"Norvik.Ini"});
 
   const std::string missing = directory.File("Missing.Ini");
