@@ -265,7 +265,9 @@ std::string ProcessorText(const TCpuidSource& cpuid, const std::string& identifi
   const uint32_t stepping = signature & 0xF;
   std::string text;
   if (family == 15) {
-    family += (signature >> 16) & 0xFF0;
+    // The extended family (bits 27..20) adds to the base family, so a family-15 processor of the
+    // Pentium 4 and Athlon 64 era still shows "family 00F" and a Zen 5 shows "family 01A".
+    family += (signature >> 20) & 0xFF;
     text = identification + FormatText(", type %.1X, family %.3X, model %.2X, stepping %.1X", type,
                                        family, model, stepping);
   } else {

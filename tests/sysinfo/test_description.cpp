@@ -62,21 +62,21 @@ const TDescriptionCase DescriptionCases[] = {
      "stepping 1), "
      "2200.0 MHz, 2 CPU cores, 1 physical CPUs"},
     {&recorded::AmdPhenom9550, 2200,
-     "AMD Phenom(tm) 9550 Quad-Core Processor (AuthenticAMD, type 0, family 01F, model 02, "
+     "AMD Phenom(tm) 9550 Quad-Core Processor (AuthenticAMD, type 0, family 010, model 02, "
      "stepping 3), "
      "2200.0 MHz, 4 CPU cores, 1 physical CPUs"},
     {&recorded::AmdEpycGuest, 2445,
-     "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 2445.0 MHz, 15 CPU cores, "
+     "AMD EPYC (AuthenticAMD, type 0, family 019, model 01, stepping 1), 2445.0 MHz, 15 CPU cores, "
      "1 physical CPUs"},
     // 2 logical processors per package over 4 cores: one thread per core, and at least one package.
     {&recorded::AmdEpycGuestFewerThreadsThanCores, 2445,
-     "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 2445.0 MHz, 2 CPU cores, "
+     "AMD EPYC (AuthenticAMD, type 0, family 019, model 01, stepping 1), 2445.0 MHz, 2 CPU cores, "
      "1 physical CPUs"},
     {&recorded::ViaC3Ezra, 800,
      "VIA Ezra (CentaurHauls, type 0, family 6, model 8, stepping 6), 800.0 MHz"},
     {&recorded::HygonDhyana, 2000,
      "Hygon C86 3185  8-core Processor" + std::string(15, ' ') +
-         " (HygonGenuine, type 0, family 09F, model 00, stepping 1), 2000.0 MHz, 16 logical CPUs, "
+         " (HygonGenuine, type 0, family 018, model 00, stepping 1), 2000.0 MHz, 16 logical CPUs, "
          "1 physical CPUs"},
     {&recorded::Intel486WithoutCpuid, 33, ", 33.0 MHz"},
 };

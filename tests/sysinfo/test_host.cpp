@@ -208,6 +208,12 @@ TEST_F(HostProcessor, SecondDescriptionDoesNotMeasureAgain) {
     EXPECT_EQ(first.find(WithoutLeadingBlanks(cpuinfo_["model name"])), 0u) << first;
   }
   EXPECT_NE(first.find("(" + cpuinfo_["vendor_id"] + ", type "), std::string::npos) << first;
+  // The shown family is the kernel's "cpu family" (three hexadecimal digits from family 15 on).
+  const int family = std::stoi(cpuinfo_["cpu family"]);
+  char familyText[32];
+  std::snprintf(familyText, sizeof familyText, family >= 15 ? ", family %.3X," : ", family %.1X,",
+                family);
+  EXPECT_NE(first.find(familyText), std::string::npos) << first;
   // In MHz: neither Hz nor kHz, whatever the time-stamp counter's rate.
   const double mhz = std::stod(first.substr(first.find("), ") + 3));
   EXPECT_GT(mhz, 10.0) << first;
