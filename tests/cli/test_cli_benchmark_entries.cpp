@@ -16,7 +16,7 @@
 #include "registry/FunctionRegistry.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/results/CsvReader.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sysinfo/QuilvarCPUID.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/results/CsvReader.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
 #include "tests/cli/CapturedRun.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 #include "validation/ValidationEngine.h"
 
 namespace {

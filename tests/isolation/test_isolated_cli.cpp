@@ -11,7 +11,7 @@
 #include "registry/FunctionRegistry.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/isolation/TestCandidates.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "results/JsonWriter.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "results/RunResults.h"
 #include "tests/results/CsvReader.h"
-#include "tests/results/JsonReader.h"
+#include "results/JsonReader.h"
 
 namespace {
 

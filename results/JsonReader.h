@@ -1,10 +1,12 @@
 #pragma once
 
-// A strict reader of JSON texts (RFC 8259) for the tests: it rejects anything a conforming parser
-// rejects that a writer could get wrong (raw control characters, bad escapes, malformed UTF-8,
-// trailing commas, text after the value), and keeps strings as Unicode code points, so that a
-// test can compare them with the characters meant.
+// A strict reader of JSON texts (RFC 8259), for result files read back and for the tests: it
+// rejects anything a conforming parser rejects that a writer could get wrong (raw control
+// characters, bad escapes, malformed UTF-8, trailing commas, text after the value), and keeps
+// strings as Unicode code points, so that a test can compare them with the characters meant.
+// Numbers are read without the C library's locale, so a decimal-comma locale changes nothing.
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -151,7 +153,11 @@ class TJsonReader {
       if (Peek() == '+' || Peek() == '-') ++at_;
       digits();
     }
-    return std::stod(std::string(text_.substr(start, at_ - start)));
+    double value = 0;
+    const char* const first = text_.data() + start;
+    const auto [end, error] = std::from_chars(first, text_.data() + at_, value);
+    if (error != std::errc{} || end != text_.data() + at_) Fail("number out of range");
+    return value;
   }
 
   uint32_t ReadHex4() {
