@@ -24,6 +24,7 @@ extern const TCliCommand SetsCommand;
 extern const TCliCommand ValidateCommand;
 extern const TCliCommand BenchmarkCommand;
 extern const TCliCommand SysinfoCommand;
+extern const TCliCommand CompareCommand;
 
 // The entries named, in the order named, or every entry when none is named; TUsageError for an
 // unknown name.

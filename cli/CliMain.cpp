@@ -30,7 +30,8 @@ const TCliCommand SysinfoCommand = {
     RunSysinfo};
 
 const TCliCommand* const kCommands[] = {&ListCommand,     &ConvertCommand,   &SetsCommand,
-                                        &ValidateCommand, &BenchmarkCommand, &SysinfoCommand};
+                                        &ValidateCommand, &BenchmarkCommand, &SysinfoCommand,
+                                        &CompareCommand};
 
 constexpr const char* kExitCodesHelp =
     "Exit codes: 0 success; 1 an entry failed its validation or its benchmark; 2 a usage error;\n"

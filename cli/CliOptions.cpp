@@ -115,15 +115,26 @@ int NonNegativeInteger(std::string_view option, const std::string& text) {
   return value;
 }
 
-double NonNegativeSeconds(std::string_view option, const std::string& text) {
+namespace {
+
+double NonNegativeNumber(std::string_view option, const std::string& text, const char* what) {
   double value = 0;
   const char* const end = text.data() + text.size();
   const std::from_chars_result read =
       std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (text.empty() || read.ec != std::errc() || read.ptr != end || !std::isfinite(value) ||
       value < 0) {
-    throw TUsageError(std::string(option) + " needs a number of seconds from 0 up, not " +
-                      Quoted(text));
+    throw TUsageError(std::string(option) + " needs " + what + " from 0 up, not " + Quoted(text));
   }
   return value;
+}
+
+}  // namespace
+
+double NonNegativeSeconds(std::string_view option, const std::string& text) {
+  return NonNegativeNumber(option, text, "a number of seconds");
+}
+
+double NonNegativePercent(std::string_view option, const std::string& text) {
+  return NonNegativeNumber(option, text, "a percentage");
 }

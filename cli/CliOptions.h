@@ -64,3 +64,5 @@ std::string OptionsHelp(std::span<const TCliOption> options);
 int NonNegativeInteger(std::string_view option, const std::string& text);
 // A finite decimal number of seconds from 0 up.
 double NonNegativeSeconds(std::string_view option, const std::string& text);
+// A finite decimal number from 0 up, a percentage.
+double NonNegativePercent(std::string_view option, const std::string& text);

@@ -1,6 +1,7 @@
 // The built program as a user runs it: through a shell, with its streams redirected.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-const std::vector<std::string> kCommands = {"list",     "convert",   "sets",
-                                            "validate", "benchmark", "sysinfo"};
+const std::vector<std::string> kCommands = {"list",      "convert", "sets",   "validate",
+                                            "benchmark", "sysinfo", "compare"};
 
 TEST(CliProgram, ListsTheSortedRegistryWithPlacementDigits) {
   const TChildRun run = RunCli("list");
@@ -104,6 +105,10 @@ TEST(CliProgram, UsageErrorsExitWith2AndWriteNothingToStandardOutput) {
       "benchmark StrToInt32_NoSuch_Pas_1_a",
       "benchmark --relative StrToInt32_RTL_Pas_1_a",
       "benchmark --precise --call-timeout x StrToInt32_RTL_Pas_1_a",
+      "compare",
+      "compare old.json",
+      "compare old.json new.json third.json",
+      "compare --fail-if-slower -1 old.json new.json",
   };
   for (const std::string& command : kCommands) lines.push_back(command + " --no-such-option");
   for (const std::string& line : lines) {
@@ -195,3 +200,39 @@ TEST(CliProgram, ConvertAnswersEachLineBeforeTheNextIsWritten) {
 }
 
 }  // namespace
+
+// Two result documents of one entry; the newer run took 20 % longer, beyond both intervals.
+TEST(CliProgram, CompareGivesAVerdictPerEntryAndFailsOnASlowdownWhenAsked) {
+  char folder[] = "/tmp/s32-compare-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const auto document = [](double total, const char* extra) {
+    return std::string("{\"context\": {\"processor\": \"P\", \"mode\": \"precise\"},\n"
+                       "\"results\": [{\"name\": \"StrToInt32_A_Pas_1_a\", \"placement\": \"0\", "
+                       "\"failed\": false, \"total\": ") +
+           std::to_string(total) + ", \"total_uncertainty\": 0.1}" + extra + "]}";
+  };
+  const std::string older = std::string(folder) + "/old.json";
+  const std::string newer = std::string(folder) + "/new.json";
+  RunShell("printf '%s' '" + document(100, "") + "' > " + older);
+  RunShell("printf '%s' '" + document(120, ", {\"name\": \"StrToInt32_B_Pas_1_a\"}") + "' > " +
+           newer);
+
+  const TChildRun text = RunCli("compare " + older + " " + newer);
+  EXPECT_EQ(text.ExitCode, 0) << text.Err;
+  EXPECT_TRUE(text.Out.starts_with("StrToInt32_A_Pas_1_a\t0\tslower by 20.0 % (")) << text.Out;
+  EXPECT_TRUE(Contains(text.Out, "\nStrToInt32_B_Pas_1_a\t\tonly in " + newer + "\n")) << text.Out;
+  EXPECT_TRUE(Contains(text.Err, "strtoint32-cli: warning: absolute figures compared")) << text.Err;
+
+  EXPECT_EQ(RunCli("compare --fail-if-slower 15 " + older + " " + newer).ExitCode, 1);
+  EXPECT_EQ(RunCli("compare --fail-if-slower 25 " + older + " " + newer).ExitCode, 0);
+  const TChildRun json = RunCli("compare --format json " + older + " " + newer);
+  EXPECT_TRUE(Contains(json.Out, "\"status\": \"compared\", \"ratio\": 1.2, ")) << json.Out;
+  EXPECT_TRUE(Contains(json.Out, "\"verdict\": \"slower\"")) << json.Out;
+
+  const TChildRun missing = RunCli("compare " + older + " " + folder + "/none.json");
+  EXPECT_EQ(missing.ExitCode, 4);
+  EXPECT_EQ(missing.Out, "");
+  EXPECT_TRUE(Contains(missing.Err, "Cannot open file \"" + std::string(folder) + "/none.json\"."))
+      << missing.Err;
+  RunShell("rm -r " + std::string(folder));
+}
