@@ -25,6 +25,7 @@ extern const TCliCommand ValidateCommand;
 extern const TCliCommand BenchmarkCommand;
 extern const TCliCommand SysinfoCommand;
 extern const TCliCommand CompareCommand;
+extern const TCliCommand ReportCommand;
 
 // The entries named, in the order named, or every entry when none is named; TUsageError for an
 // unknown name.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "results/BenchmarkRunFile.h"
+#include "results/ResultFiles.h"
 #include "results/ResultRecord.h"
 
 // Two benchmark runs compared entry by entry: for every figure the ratio of the new run's to the

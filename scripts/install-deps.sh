@@ -3,8 +3,9 @@
 # itself, otherwise it prints the command to run.
 set -euo pipefail
 
+# chromium: the tests open the HTML report in it, as a user would.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core chromium)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -206,9 +206,10 @@ TEST(CliProgram, CompareGivesAVerdictPerEntryAndFailsOnASlowdownWhenAsked) {
   char folder[] = "/tmp/s32-compare-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const auto document = [](double total, const char* extra) {
-    return std::string("{\"context\": {\"processor\": \"P\", \"mode\": \"precise\"},\n"
-                       "\"results\": [{\"name\": \"StrToInt32_A_Pas_1_a\", \"placement\": \"0\", "
-                       "\"failed\": false, \"total\": ") +
+    return std::string(
+               "{\"context\": {\"processor\": \"P\", \"mode\": \"precise\"},\n"
+               "\"results\": [{\"name\": \"StrToInt32_A_Pas_1_a\", \"placement\": \"0\", "
+               "\"failed\": false, \"total\": ") +
            std::to_string(total) + ", \"total_uncertainty\": 0.1}" + extra + "]}";
   };
   const std::string older = std::string(folder) + "/old.json";

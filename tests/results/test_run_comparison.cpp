@@ -5,7 +5,7 @@
 #include <string>
 
 #include "candidates/SysUtils.h"
-#include "results/BenchmarkRunFile.h"
+#include "results/ResultFiles.h"
 #include "results/RunComparison.h"
 
 namespace {

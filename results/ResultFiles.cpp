@@ -1,4 +1,4 @@
-#include "results/BenchmarkRunFile.h"
+#include "results/ResultFiles.h"
 
 #include <cerrno>
 #include <charconv>
@@ -170,10 +170,10 @@ std::string ProcessorOfSystemLine(const std::string& line) {
   return slash == std::string::npos || slash < start ? "" : line.substr(start, slash - start);
 }
 
-// The target from a run log's file name, "StrToInt32_<version>_Benchmark_<target>.txt".
-std::string TargetOfLogName(const std::string& source) {
+// The target from a run log's file name, "StrToInt32_<version>_Benchmark_<target>.txt" (marker
+// "_Benchmark_") or "..._Validation_<target>.txt".
+std::string TargetOfLogName(const std::string& source, const std::string& marker) {
   const std::string name = source.substr(source.find_last_of('/') + 1);
-  const std::string marker = "_Benchmark_";
   const std::size_t at = name.find(marker);
   if (name.rfind("StrToInt32_", 0) != 0 || at == std::string::npos || name.size() < 4 ||
       name.compare(name.size() - 4, 4, ".txt") != 0) {
@@ -203,7 +203,7 @@ TBenchmarkRun RunFromLog(std::string_view text, const std::string& source) {
   }
   TBenchmarkRun run;
   run.Source = source;
-  run.Target = TargetOfLogName(source);
+  run.Target = TargetOfLogName(source, "_Benchmark_");
   run.NoisePercent = NoFigure;
   run.Mode = "standard";
   std::size_t i = header + 1;
@@ -231,7 +231,9 @@ TBenchmarkRun ReadBenchmarkRun(std::string_view text, const std::string& source)
   return RunFromLog(text, source);
 }
 
-TBenchmarkRun ReadBenchmarkRunFile(const std::string& fileName) {
+namespace {
+
+std::string FileContent(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
     throw Exception("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -239,5 +241,79 @@ TBenchmarkRun ReadBenchmarkRunFile(const std::string& fileName) {
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) throw Exception("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
-  return ReadBenchmarkRun(content.str(), fileName);
+  return content.str();
+}
+
+bool IsValidationText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    // Only a validation run's context has "extended".
+    return text.find("\"extended\":") != std::string_view::npos;
+  }
+  return text.find("\" validation version ") != std::string_view::npos;
+}
+
+TValidationRun ValidationFromJson(std::string_view text, const std::string& source) {
+  TJson document;
+  try {
+    document = TJsonReader::Read(text);
+  } catch (const std::runtime_error& error) {
+    throw Exception(source + " is not a results document: " + error.what());
+  }
+  if (!HasMember(document, "context") || !HasMember(document, "results")) {
+    throw Exception(source + " is not a results document: no context and results");
+  }
+  const TJson& context = document["context"];
+  TValidationRun run{
+      source, TextOr(context, "processor"), TextOr(context, "target"), TextOr(context, "date"), {}};
+  for (const TJson& result : document["results"].Array()) {
+    TValidationEntry entry{TextOr(result, "name"), TextOr(result, "placement"),
+                           TextOr(result, "verdict") == "Passed", TextOr(result, "detail")};
+    const double test = NumberOr(result, "failing_test", 0);
+    if (!entry.Passed && test > 0) {
+      entry.Detail = "test " + std::to_string(static_cast<int>(test)) +
+                     (entry.Detail.empty() ? "" : ": " + entry.Detail);
+    }
+    run.Entries.push_back(std::move(entry));
+  }
+  return run;
+}
+
+// "NAME<TAB>DIGIT<TAB>Passed|Failed"
+TValidationRun ValidationFromLog(std::string_view text, const std::string& source) {
+  const std::vector<std::string> lines = Lines(text);
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (IsHeaderLine(lines[i])) header = i;
+  }
+  TValidationRun run{source, "", TargetOfLogName(source, "_Validation_"), "", {}};
+  std::size_t i = header + 1;
+  if (i < lines.size()) run.Processor = ProcessorOfSystemLine(lines[i++]);
+  for (; i < lines.size() && !lines[i].empty(); ++i) {
+    const std::vector<std::string> fields = Fields(lines[i]);
+    if (fields.size() != 3 || (fields[2] != "Passed" && fields[2] != "Failed")) continue;
+    run.Entries.push_back({fields[0], fields[1], fields[2] == "Passed", ""});
+  }
+  if (run.Entries.empty()) throw Exception(source + " holds no validation lines in its last block");
+  return run;
+}
+
+}  // namespace
+
+TBenchmarkRun ReadBenchmarkRunFile(const std::string& fileName) {
+  return ReadBenchmarkRun(FileContent(fileName), fileName);
+}
+
+TResultsFile ReadResultsFile(const std::string& fileName) {
+  const std::string text = FileContent(fileName);
+  TResultsFile file;
+  if (IsValidationText(text)) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    file.Validation =
+        text[first] == '{' ? ValidationFromJson(text, fileName) : ValidationFromLog(text, fileName);
+  } else {
+    file.IsBenchmark = true;
+    file.Benchmark = ReadBenchmarkRun(text, fileName);
+  }
+  return file;
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// A benchmark run read back from what a front end wrote: a `--format json` results document, or
-// the last block of a benchmark run log.
+// Runs read back from what a front end wrote: a `--format json` results document, or the last
+// block of a run log.
 
 // SubBench1, SubBench2, SubBench3 and the total, in this order.
 inline constexpr std::size_t FigureCount = 4;
@@ -42,3 +42,29 @@ TBenchmarkRun ReadBenchmarkRun(std::string_view text, const std::string& source)
 
 // The same for a file; Exception "Cannot open file "NAME". REASON" when it cannot be read.
 TBenchmarkRun ReadBenchmarkRunFile(const std::string& fileName);
+
+struct TValidationEntry {
+  std::string Name;
+  std::string Placement;
+  bool Passed = false;
+  std::string Detail;  // the failing test and what more is known; empty when it passed
+};
+
+struct TValidationRun {
+  std::string Source;
+  std::string Processor;
+  std::string Target;
+  std::string Date;
+  std::vector<TValidationEntry> Entries;
+};
+
+// What one file holds: a benchmark run or a validation run.
+struct TResultsFile {
+  bool IsBenchmark = false;
+  TBenchmarkRun Benchmark;
+  TValidationRun Validation;
+};
+
+// A results document of either kind, or the last block of either run log; Exception with the
+// reason for a file that is neither.
+TResultsFile ReadResultsFile(const std::string& fileName);
