@@ -309,10 +309,17 @@ int ReadProfileInteger(const std::string& fileName, std::string_view section, st
 
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value) {
+  WriteProfileStrings(fileName, section, {{std::string(key), std::string(value)}});
+}
+
+void WriteProfileStrings(const std::string& fileName, std::string_view section,
+                         const std::vector<TProfileEntry>& entries) {
   TProfile profile;
   int error = LoadProfile(fileName, profile);
   if (error == 0) {
-    PutEntry(profile, section, std::string(key) + "=" + std::string(value), key);
+    for (const TProfileEntry& entry : entries) {
+      PutEntry(profile, section, entry.Key + "=" + entry.Value, entry.Key);
+    }
     CreateDirectoriesFor(fileName);
     error = ReplaceFileContent(fileName, ProfileText(profile), kUserOnlyFile);
   }
@@ -340,8 +347,9 @@ std::string ReadSettings(TMainFormController& form) {
 }
 
 void WriteSettings(TMainFormController& form) {
+  std::vector<TProfileEntry> entries;
   for (const TSetting& setting : kSettings) {
-    WriteProfileString(form.SettingsFileName(), SettingsSection, setting.Key,
-                       std::to_string(setting.Read(form)));
+    entries.push_back({std::string(setting.Key), std::to_string(setting.Read(form))});
   }
+  WriteProfileStrings(form.SettingsFileName(), SettingsSection, entries);
 }
