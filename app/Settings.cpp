@@ -13,6 +13,7 @@
 #include "app/RunLog.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
 // all, gives the default and is told to the user, since no control shows what is used instead.
 struct TSettingRange {
   int Minimum;
-  int Maximum;
+  int (*Maximum)();
 };
 
 // One saved value: its key, its default, and the control or option it comes from and goes to.
@@ -33,9 +34,9 @@ struct TSetting {
   std::optional<TSettingRange> Range = std::nullopt;
 };
 
-constexpr TSettingRange kValidationJobsRange{0, 1024};
+constexpr TSettingRange kValidationJobsRange{0, MaximumValidationJobs};
 // A day: longer than any call of a working candidate, short enough for the watchdog's arithmetic.
-constexpr TSettingRange kCallTimeoutRange{0, 86400};
+constexpr TSettingRange kCallTimeoutRange{0, [] { return 86400; }};
 
 const TSetting kSettings[] = {
     {"SelectedFunction", 0,
@@ -266,12 +267,13 @@ std::optional<int> SettingValue(const TProfile& profile, const TSetting& setting
   int32_t value = 0;
   const bool number = TryReferenceStrToInt32(text->data(), text->size(), value);
   if (!setting.Range) return number ? std::optional<int>(value) : std::nullopt;
-  const TSettingRange range = *setting.Range;
-  if (number && value >= range.Minimum && value <= range.Maximum) return value;
+  const int minimum = setting.Range->Minimum;
+  const int maximum = setting.Range->Maximum();
+  if (number && value >= minimum && value <= maximum) return value;
   if (!message.empty()) message += "\n";
   message += std::string(setting.Key) + "=" + *text + " in " + fileName +
-             " is not a whole number from " + std::to_string(range.Minimum) + " to " +
-             std::to_string(range.Maximum) + "; " + std::to_string(setting.Default) + " is used.";
+             " is not a whole number from " + std::to_string(minimum) + " to " +
+             std::to_string(maximum) + "; " + std::to_string(setting.Default) + " is used.";
   return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "candidates/SysUtils.h"
 #include "tests/shell/FakeMainFormView.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -297,6 +298,20 @@ TEST_F(SettingsTest, AnUnwritableFolderKeepsAWritableFileWritable) {
   const std::string missing = directory.File("Missing.Ini");
   form.SetSettingsFileName(missing);
   EXPECT_EQ(CloseError(), "Unable to write to " + missing + ": " + unwritable.Reason());
+}
+
+// ValidationJobs beyond what the machine can run gives its default, and the message names the
+// limit.
+TEST_F(SettingsTest, ValidationJobsAreAtMostWhatTheMachineCanRun) {
+  Start(std::nullopt);
+  const std::string most = std::to_string(MaximumValidationJobs());
+  WriteFile(fileName, "[Settings]\nValidationJobs=" + most + "\n");
+  EXPECT_EQ(ReadSettings(form), "");
+  EXPECT_EQ(form.Options().ValidationJobs, MaximumValidationJobs());
+  WriteFile(fileName, "[Settings]\nValidationJobs=100000\n");
+  EXPECT_EQ(ReadSettings(form), "ValidationJobs=100000 in " + fileName +
+                                    " is not a whole number from 0 to " + most + "; 0 is used.");
+  EXPECT_EQ(form.Options().ValidationJobs, 0);
 }
 
 // A link to a settings file is followed; one that leads nowhere is neither read nor replaced.
