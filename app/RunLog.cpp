@@ -433,6 +433,25 @@ void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& file
   runLogLines = SplitLines(content);
 }
 
+std::string CurrentDirectory() {
+  char* name = getcwd(nullptr, 0);
+  if (name == nullptr) return ".";
+  std::string directory(name);
+  std::free(name);
+  return directory;
+}
+
+std::string WritableFolder(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        access(folder.c_str(), W_OK | X_OK) == 0) {
+      return folder;
+    }
+  }
+  return folders.empty() ? CurrentDirectory() : folders.back();
+}
+
 void SaveReportLines(const std::string& fileName, const std::vector<std::string>& reportLines) {
   constexpr mode_t kNewResultsMode = 0666;
   if (const int error = ReplaceFileContent(fileName, JoinLinesCrLf(reportLines), kNewResultsMode)) {

@@ -82,6 +82,12 @@ void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& file
                   const char* headerFormat, const std::vector<std::string>& reportLines,
                   const std::vector<std::string>& linesAfterBlock = {});
 
+// The current directory, where the run logs go, as an absolute name; "." when it cannot be named.
+std::string CurrentDirectory();
+// The first of `folders` that the user can create files in, for a save dialog to propose; the
+// last when none is. An installed program's own folder (/usr/bin) is not one for most users.
+std::string WritableFolder(const std::vector<std::string>& folders);
+
 // Writes the report's lines to `fileName` as plain text, replacing its content; "Cannot create
 // file "%s". %s" on failure.
 void SaveReportLines(const std::string& fileName, const std::vector<std::string>& reportLines);

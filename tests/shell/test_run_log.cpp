@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,25 @@ TEST_F(RunLogTest, ALinkToAFileIsFollowedAndALinkToNothingIsRefused) {
   }
   EXPECT_EQ(directory_.Entries(), (std::vector<std::string>{kLog, "logs", "loop.txt"}));
   EXPECT_EQ(FileContent("logs/target.txt"), appended);
+}
+
+// Save proposes the first folder the user can write to: not a read-only one, a missing one or a
+// file.
+TEST_F(RunLogTest, TheProposedFolderIsTheFirstWritableOne) {
+  for (const char* name : {"locked", "writable"}) ASSERT_EQ(mkdir(name, 0755), 0);
+  WriteFile("plain", "");
+  const std::string locked = directory_.File("locked");
+  const std::string writable = directory_.File("writable");
+  const TUnwritableDirectoryScope unwritable(locked);
+  if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
+  const std::vector<std::string> refused = {locked, directory_.File("missing"),
+                                            directory_.File("plain")};
+  std::vector<std::string> folders = refused;
+  folders.push_back(writable);
+  folders.push_back(directory_.Path());
+  EXPECT_EQ(WritableFolder(folders), writable);
+  EXPECT_EQ(WritableFolder(refused), refused.back());
+  EXPECT_EQ(CurrentDirectory(), std::filesystem::current_path().string());
 }
 
 // The kernel marks a file whose name was removed or replaced with " (deleted)"; a file that is
