@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core
+          dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
 
 missing=()
 for package in "${packages[@]}"; do
