@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
 # Builds the Debian package strtoint32_<version>_<architecture>.deb from this checkout:
-#   scripts/package.sh [OUTPUT_FOLDER]        (default: the checkout's top folder)
+#   scripts/package.sh [--use-build BUILD_DIR] [OUTPUT_FOLDER]
 # The programs are built in build-package/ (or $BUILD_DIR), installed under /usr into a staging
-# folder, stripped, and packed with the library dependencies that dpkg-shlibdeps computes.
+# folder, stripped, and packed with the library dependencies that dpkg-shlibdeps computes; the
+# package goes to OUTPUT_FOLDER (default: the checkout's top folder). --use-build packs the
+# programs of an existing build folder as they are, without configuring or building it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
-output_dir=$(realpath "${1:-$source_dir}")
-build_dir=$(realpath -m "${BUILD_DIR:-build-package}")
+existing_build=""
+if [ "${1:-}" = --use-build ]; then
+  existing_build=$(realpath "$2")
+  shift 2
+fi
+output_dir=$(realpath -m "${1:-$source_dir}")
 scripts/install-deps.sh
 
-# The project's compiler flags, so that the candidates are measured as they are built
-# elsewhere; the link gets Debian's read-only relocations.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DS32_BUILD_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
-cmake --build "$build_dir" --target StrToInt32 strtoint32-cli s32_icons
+if [ -n "$existing_build" ]; then
+  build_dir=$existing_build
+else
+  build_dir=$(realpath -m "${BUILD_DIR:-build-package}")
+  # The project's compiler flags, so that the candidates are measured as they are built
+  # elsewhere; the link gets Debian's read-only relocations.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DS32_BUILD_TESTS=OFF \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
+  cmake --build "$build_dir" --target StrToInt32 strtoint32-cli s32_icons
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 package=strtoint32
 # dpkg-shlibdeps expects the files in debian/<package> of a source folder with a debian/control.
 stage=$work/source/debian/$package
-DESTDIR=$stage cmake --install "$build_dir" --strip >/dev/null
+DESTDIR=$stage cmake --install "$build_dir" --prefix /usr --strip >/dev/null
 # The compilers' version strings are of no use in an installed program; its version note stays.
 strip --remove-section=.comment "$stage"/usr/bin/*
 

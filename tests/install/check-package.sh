@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package with scripts/package.sh and checks it: every installed file is in it,
+# Packs the programs of a build folder with scripts/package.sh and checks the package: every installed file is in it,
 # nothing refers to the build or source tree, the programs carry no library search path, lintian
 # reports no error and no warning, and the desktop entry and the AppStream metadata validate.
-#   check-package.sh SOURCE_DIR WORK_DIR APPLICATION_ID
+#   check-package.sh SOURCE_DIR BUILD_DIR WORK_DIR APPLICATION_ID
 set -euo pipefail
 source_dir=$(realpath "$1")
-work_dir=$(realpath -m "$2")
-application_id=$3
+build_dir=$(realpath "$2")
+work_dir=$(realpath -m "$3")
+application_id=$4
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -15,9 +16,7 @@ fail() {
 
 mkdir -p "$work_dir"
 rm -f "$work_dir"/*.deb
-# The package's build folder stays between runs, so that a repeated check builds only what
-# changed.
-deb=$(BUILD_DIR=$work_dir/build "$source_dir/scripts/package.sh" "$work_dir" | tail -1)
+deb=$("$source_dir/scripts/package.sh" --use-build "$build_dir" "$work_dir" | tail -1)
 [ -f "$deb" ] || { echo "FAIL: no package: $deb" >&2; exit 1; }
 echo "package: $deb, $(stat -c %s "$deb") bytes"
 
@@ -43,7 +42,7 @@ dpkg-deb -x "$deb" "$unpacked"
 for program in StrToInt32 strtoint32-cli; do
   binary=$unpacked/usr/bin/$program
   ! readelf -d "$binary" | grep -qE 'RPATH|RUNPATH' || fail "$program has a library search path"
-  ! grep -qaF -e "$source_dir" -e "$work_dir" "$binary" || fail "$program names the build tree"
+  ! grep -qaF -e "$source_dir" -e "$build_dir" "$binary" || fail "$program names the build tree"
 done
 for size in 48 128 256; do
   icon=$unpacked/usr/share/icons/hicolor/${size}x$size/apps/$application_id.png
