@@ -33,7 +33,15 @@ done
 for file in "${expected[@]}"; do
   grep -qx -- "$file" <<<"$contents" || fail "$file is not in the package"
 done
-unexpected=$(grep -v '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
+# The candidate SDK, once the sources have it: its headers, its CMake package and its examples.
+sdk='^/usr/include/strtoint32/|^/usr/lib/([^/]+/)?cmake/StrToInt32/|^/usr/share/doc/strtoint32/examples/'
+if [ -d "$source_dir/include/strtoint32" ]; then
+  grep -qx /usr/include/strtoint32/candidate.h <<<"$contents" || fail "no SDK header in the package"
+  grep -qE '^/usr/lib/([^/]+/)?cmake/StrToInt32/[^/]*[Cc]onfig\.cmake$' <<<"$contents" ||
+    fail "no SDK CMake package in the package"
+fi
+unexpected=$(grep -v '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
+  grep -vE "$sdk" || true)
 [ -z "$unexpected" ] || fail "files nobody asked for: $unexpected"
 
 unpacked=$work_dir/unpacked

@@ -23,7 +23,10 @@ if [ -z "${S32_TREES_HIDDEN:-}" ]; then
   hide="mount -t tmpfs none '$build_dir' && mount -t tmpfs none '$source_dir'"
   # The script itself lives in the source tree: a copy runs once the trees are hidden.
   cp "$0" "$root/installed-programs.sh"
-  run="export S32_TREES_HIDDEN=1 S32_ROOT='$root'; $hide && exec bash '$root/installed-programs.sh' $*"
+  # The candidate SDK is installed once the sources have it.
+  with_sdk=$([ -d "$source_dir/include/strtoint32" ] && echo ON || echo OFF)
+  run="export S32_TREES_HIDDEN=1 S32_ROOT='$root' S32_WITH_SDK=$with_sdk; $hide"
+  run+=" && exec bash '$root/installed-programs.sh' $*"
   if unshare -rm true 2>/dev/null; then
     unshare -rm bash -c "$run"
   else
@@ -55,6 +58,7 @@ if [ "$with_window" = ON ]; then
   done
   programs="StrToInt32 strtoint32-cli"
 fi
+[ "$S32_WITH_SDK" = ON ] && expected+=(include/strtoint32/candidate.h)
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
