@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -43,6 +45,7 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
+#include "app/RunLog.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
 #include "validation/FailureReport.h"
@@ -174,6 +177,16 @@ class TPreferredWidth : public TWidget {
   int width_;
 };
 
+// The folder the save dialogs open in: the program's own, as it always was, when the user may
+// write there; otherwise (an installed program's /usr/bin) the current directory, where the run
+// logs go, or else the home folder.
+QString ProposedSaveFolder() {
+  const auto engineName = [](const QString& name) { return QFile::encodeName(name).toStdString(); };
+  return QFile::decodeName(WritableFolder({engineName(QCoreApplication::applicationDirPath()),
+                                           CurrentDirectory(), engineName(QDir::homePath())})
+                               .c_str());
+}
+
 QVBoxLayout* ColumnLayout(QWidget* column) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -238,6 +251,11 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   progressBar_->setFixedWidth(240);
   // Shown from the first long command on.
   progressBar_->setVisible(false);
+  // The run logs go to the current directory, which a program started from the desktop's menu
+  // does not show: the home folder, usually.
+  auto* runLogFolderLabel = new QLabel("Run logs: " + QDir::currentPath(), statusBar_);
+  runLogFolderLabel->setObjectName("RunLogFolderLabel");
+  statusBar_->addPermanentWidget(runLogFolderLabel);
   noiseVerdictStatusLabel_ = new QLabel(statusBar_);
   noiseVerdictStatusLabel_->setObjectName("NoiseVerdictStatusLabel");
   noiseVerdictStatusLabel_->setVisible(false);
@@ -1040,7 +1058,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // The report as text, or, once a validation or benchmark command has results, those results as
 // CSV; choosing the CSV filter proposes the same name ending in ".csv".
 void TMainForm::SaveButtonClick() {
-  QFileDialog dialog(this, "Save Results", QCoreApplication::applicationDirPath());
+  QFileDialog dialog(this, "Save Results", ProposedSaveFolder());
   QStringList filters = {kResultsFilter};
   if (!controller_->LastRun().Empty()) filters.append(kResultsCsvFilter);
   dialog.setNameFilters(filters);
@@ -1112,7 +1130,7 @@ void TMainForm::PrintReport(QPrinter& printer) {
 }
 
 void TMainForm::SaveChartButtonClick() {
-  QFileDialog dialog(this, "Save Chart", QCoreApplication::applicationDirPath(), kChartFilter);
+  QFileDialog dialog(this, "Save Chart", ProposedSaveFolder(), kChartFilter);
   dialog.setObjectName("SaveChartDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -57,15 +57,28 @@ int WriteAll(int fd, std::string_view content) {
   return 0;
 }
 
-// The file a symbolic link leads to, so that replacing the content keeps the link.
-std::string ResolvedFileName(const std::string& fileName) {
+// A symbolic link that leads nowhere: dangling, looping, or through a name that is no directory.
+bool LeadsNowhere(int realpathError) {
+  return realpathError == ENOENT || realpathError == ELOOP || realpathError == ENOTDIR;
+}
+
+// The file a symbolic link leads to, so that replacing the content keeps the link. A link that
+// leads nowhere is ENotRegularFile: a file in its place would silently take the link's name. 0 or
+// the error.
+int ResolveFileName(const std::string& fileName, std::string& target) {
+  target = fileName;
   struct stat link {};
-  if (lstat(fileName.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return fileName;
+  if (lstat(fileName.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
   char* resolved = realpath(fileName.c_str(), nullptr);
-  if (resolved == nullptr) return fileName;
-  std::string target(resolved);
+  if (resolved == nullptr) return LeadsNowhere(errno) ? ENotRegularFile : errno;
+  target = resolved;
   std::free(resolved);
-  return target;
+  return 0;
+}
+
+bool IsSymbolicLink(const std::string& fileName) {
+  struct stat link {};
+  return lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
 }
 
 std::string DirectoryOf(const std::string& fileName) {
@@ -356,7 +369,10 @@ std::string FileErrorText(int error) {
 
 int ReadFileContent(const std::string& fileName, std::string& content, std::size_t maxSize) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int error = errno;
+    return LeadsNowhere(error) && IsSymbolicLink(fileName) ? ENotRegularFile : error;
+  }
   content.clear();
   int error = UnreadableContent(fd, maxSize);
   char buffer[65536];
@@ -376,7 +392,8 @@ int ReadFileContent(const std::string& fileName, std::string& content, std::size
 }
 
 int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode) {
-  const std::string target = ResolvedFileName(fileName);
+  std::string target;
+  if (const int error = ResolveFileName(fileName, target)) return error;
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists) {
@@ -393,24 +410,46 @@ int ReplaceFileContent(const std::string& fileName, std::string_view content, mo
 void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
                   const char* headerFormat, const std::vector<std::string>& reportLines,
                   const std::vector<std::string>& linesAfterBlock) {
+  // The old content stays byte for byte, whatever its line breaks; only a last line without one
+  // gets CR LF, so that the new block starts on a line of its own.
+  std::string content;
   if (FileExists(fileName)) {
-    std::string content;
     if (const int error = ReadFileContent(fileName, content)) {
       RaiseFileError("Cannot open file \"%s\". %s", fileName, error);
     }
-    runLogLines = SplitLines(content);
-  } else {
-    runLogLines.clear();
+    if (!content.empty() && content.back() != '\n' && content.back() != '\r') content += kCrLf;
   }
-  runLogLines.push_back(RunLogHeaderLine(headerFormat));
-  runLogLines.push_back(RunLogSystemLine());
-  runLogLines.insert(runLogLines.end(), reportLines.begin(), reportLines.end());
-  runLogLines.emplace_back();
-  runLogLines.insert(runLogLines.end(), linesAfterBlock.begin(), linesAfterBlock.end());
+  std::vector<std::string> block;
+  block.push_back(RunLogHeaderLine(headerFormat));
+  block.push_back(RunLogSystemLine());
+  block.insert(block.end(), reportLines.begin(), reportLines.end());
+  block.emplace_back();
+  block.insert(block.end(), linesAfterBlock.begin(), linesAfterBlock.end());
+  content += JoinLinesCrLf(block);
   constexpr mode_t kNewLogMode = 0666;
-  if (const int error = ReplaceFileContent(fileName, JoinLinesCrLf(runLogLines), kNewLogMode)) {
+  if (const int error = ReplaceFileContent(fileName, content, kNewLogMode)) {
     RaiseFileError("Cannot create file \"%s\". %s", fileName, error);
   }
+  runLogLines = SplitLines(content);
+}
+
+std::string CurrentDirectory() {
+  char* name = getcwd(nullptr, 0);
+  if (name == nullptr) return ".";
+  std::string directory(name);
+  std::free(name);
+  return directory;
+}
+
+std::string WritableFolder(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        access(folder.c_str(), W_OK | X_OK) == 0) {
+      return folder;
+    }
+  }
+  return folders.empty() ? CurrentDirectory() : folders.back();
 }
 
 void SaveReportLines(const std::string& fileName, const std::vector<std::string>& reportLines) {

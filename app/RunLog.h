@@ -55,11 +55,13 @@ std::string FileErrorText(int error);
 
 // The whole content of a regular file; opening never waits for the writer of a FIFO. 0 or the
 // error: an errno value, EISDIR for a directory, ENotRegularFile for anything else that is not a
-// regular file, EFBIG when it holds more than `maxSize` bytes.
+// regular file and for a symbolic link that leads nowhere, EFBIG when it holds more than `maxSize`
+// bytes.
 int ReadFileContent(const std::string& fileName, std::string& content,
                     std::size_t maxSize = SIZE_MAX);
 
-// Replaces the whole content of a regular file, or of the one a symbolic link leads to. The new
+// Replaces the whole content of a regular file, or of the one a symbolic link leads to; a link that
+// leads nowhere (dangling or looping) is refused with ENotRegularFile and stays as it is. The new
 // content goes to a temporary file in the same directory, unnamed until it is complete where the
 // file system allows, is flushed to disk and renamed over the file, so that the file holds either
 // its old or its new content whatever happens meanwhile, a kill included. Temporary files that
@@ -71,14 +73,20 @@ int ReadFileContent(const std::string& fileName, std::string& content,
 // `newFileMode` less the umask. 0 or the error, as for ReadFileContent.
 int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode);
 
-// Appends one block to the log `fileName`: its lines read into `runLogLines`, the header line made
-// from `headerFormat`, the system line, every report line and an empty line, then
-// `linesAfterBlock` (a benchmark's noise verdict), all written back.
-// "Cannot open file "%s". %s" when an existing log cannot be read, "Cannot create file "%s". %s"
-// when it cannot be written; the file is then unchanged.
+// Appends one block to the log `fileName`: the header line made from `headerFormat`, the system
+// line, every report line and an empty line, then `linesAfterBlock` (a benchmark's noise verdict),
+// each ending in CR LF, after the log's old content kept byte for byte; `runLogLines` then holds
+// the lines of the file written. "Cannot open file "%s". %s" when an existing log cannot be read,
+// "Cannot create file "%s". %s" when it cannot be written; the file is then unchanged.
 void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
                   const char* headerFormat, const std::vector<std::string>& reportLines,
                   const std::vector<std::string>& linesAfterBlock = {});
+
+// The current directory, where the run logs go, as an absolute name; "." when it cannot be named.
+std::string CurrentDirectory();
+// The first of `folders` that the user can create files in, for a save dialog to propose; the
+// last when none is. An installed program's own folder (/usr/bin) is not one for most users.
+std::string WritableFolder(const std::vector<std::string>& folders);
 
 // Writes the report's lines to `fileName` as plain text, replacing its content; "Cannot create
 // file "%s". %s" on failure.

@@ -13,6 +13,7 @@
 #include "app/RunLog.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
 // all, gives the default and is told to the user, since no control shows what is used instead.
 struct TSettingRange {
   int Minimum;
-  int Maximum;
+  int (*Maximum)();
 };
 
 // One saved value: its key, its default, and the control or option it comes from and goes to.
@@ -33,9 +34,9 @@ struct TSetting {
   std::optional<TSettingRange> Range = std::nullopt;
 };
 
-constexpr TSettingRange kValidationJobsRange{0, 1024};
+constexpr TSettingRange kValidationJobsRange{0, MaximumValidationJobs};
 // A day: longer than any call of a working candidate, short enough for the watchdog's arithmetic.
-constexpr TSettingRange kCallTimeoutRange{0, 86400};
+constexpr TSettingRange kCallTimeoutRange{0, [] { return 86400; }};
 
 const TSetting kSettings[] = {
     {"SelectedFunction", 0,
@@ -266,12 +267,13 @@ std::optional<int> SettingValue(const TProfile& profile, const TSetting& setting
   int32_t value = 0;
   const bool number = TryReferenceStrToInt32(text->data(), text->size(), value);
   if (!setting.Range) return number ? std::optional<int>(value) : std::nullopt;
-  const TSettingRange range = *setting.Range;
-  if (number && value >= range.Minimum && value <= range.Maximum) return value;
+  const int minimum = setting.Range->Minimum;
+  const int maximum = setting.Range->Maximum();
+  if (number && value >= minimum && value <= maximum) return value;
   if (!message.empty()) message += "\n";
   message += std::string(setting.Key) + "=" + *text + " in " + fileName +
-             " is not a whole number from " + std::to_string(range.Minimum) + " to " +
-             std::to_string(range.Maximum) + "; " + std::to_string(setting.Default) + " is used.";
+             " is not a whole number from " + std::to_string(minimum) + " to " +
+             std::to_string(maximum) + "; " + std::to_string(setting.Default) + " is used.";
   return std::nullopt;
 }
 
@@ -309,10 +311,17 @@ int ReadProfileInteger(const std::string& fileName, std::string_view section, st
 
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value) {
+  WriteProfileStrings(fileName, section, {{std::string(key), std::string(value)}});
+}
+
+void WriteProfileStrings(const std::string& fileName, std::string_view section,
+                         const std::vector<TProfileEntry>& entries) {
   TProfile profile;
   int error = LoadProfile(fileName, profile);
   if (error == 0) {
-    PutEntry(profile, section, std::string(key) + "=" + std::string(value), key);
+    for (const TProfileEntry& entry : entries) {
+      PutEntry(profile, section, entry.Key + "=" + entry.Value, entry.Key);
+    }
     CreateDirectoriesFor(fileName);
     error = ReplaceFileContent(fileName, ProfileText(profile), kUserOnlyFile);
   }
@@ -340,8 +349,9 @@ std::string ReadSettings(TMainFormController& form) {
 }
 
 void WriteSettings(TMainFormController& form) {
+  std::vector<TProfileEntry> entries;
   for (const TSetting& setting : kSettings) {
-    WriteProfileString(form.SettingsFileName(), SettingsSection, setting.Key,
-                       std::to_string(setting.Read(form)));
+    entries.push_back({std::string(setting.Key), std::to_string(setting.Read(form))});
   }
+  WriteProfileStrings(form.SettingsFileName(), SettingsSection, entries);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TMainFormController;
 
@@ -37,6 +38,15 @@ int ReadProfileInteger(const std::string& fileName, std::string_view section, st
 void WriteProfileString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 
+struct TProfileEntry {
+  std::string Key;
+  std::string Value;
+};
+// Sets every key of `entries` in `section` as WriteProfileString does, in one replacement of the
+// file: after a crash or a kill it holds all the new values or none of them.
+void WriteProfileStrings(const std::string& fileName, std::string_view section,
+                         const std::vector<TProfileEntry>& entries);
+
 // The saved selection, check boxes and options, from form.SettingsFileName(), in this order. A
 // settings file that cannot be used gives the defaults, and the returned message says why:
 // "Unable to read <file>: <reason>. The default settings are used."; a value of ValidationJobs or
@@ -44,5 +54,5 @@ void WriteProfileString(const std::string& fileName, std::string_view section, s
 // ("CallTimeout=-1 in <file> is not a whole number from 0 to 86400; 10 is used."); empty when all
 // could be used.
 std::string ReadSettings(TMainFormController& form);
-// Writes them, each value at once.
+// Writes them, all in one replacement of the file.
 void WriteSettings(TMainFormController& form);

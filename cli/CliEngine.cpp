@@ -14,6 +14,7 @@
 #include "validation/IsolatedValidation.h"
 #include "validation/ValidationEngine.h"
 #include "validation/ValidationTests.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TValidationSettings ValidationSettings(const TCliArguments& args) {
   settings.FasterValidation = args.Has("--faster");
   settings.ShowErrorDialog = args.Has("--show-errors");
   settings.ExtendedValidation = !args.Has("--spec-only");
-  if (args.Has("--jobs")) settings.Jobs = NonNegativeInteger("--jobs", args.Value("--jobs", ""));
+  if (args.Has("--jobs")) {
+    settings.Jobs = NonNegativeInteger("--jobs", args.Value("--jobs", ""), MaximumValidationJobs());
+  }
   if (args.Has("--call-timeout")) {
     settings.Calls.TimeoutSeconds =
         NonNegativeSeconds("--call-timeout", args.Value("--call-timeout", ""));
@@ -107,7 +110,7 @@ const TCliOption kValidateOptions[] = {
     {"--faster", nullptr, "Faster Validation: leave out the 2^32 enumerations (tests 31 to 36)"},
     {"--spec-only", nullptr, "exactly the 43 tests, without the extended tests (44 on)"},
     {"--show-errors", nullptr, "write each failure report's message to standard error"},
-    {"--jobs", "N", "worker threads: 0 (default) one per processor, 1 a sequential run"},
+    {"--jobs", "N", "threads: 0 (default) one per processor, 1 a sequential run, at most 1024"},
     {"--call-timeout", "SECONDS",
      "a call that has not returned by then fails (default 10, 0 none)"},
     {"--isolate", nullptr,

@@ -104,13 +104,13 @@ std::string OptionsHelp(std::span<const TCliOption> options) {
   return text;
 }
 
-int NonNegativeInteger(std::string_view option, const std::string& text) {
+int NonNegativeInteger(std::string_view option, const std::string& text, int maximum) {
   int value = 0;
   const char* const end = text.data() + text.size();
   const std::from_chars_result read = std::from_chars(text.data(), end, value);
-  if (text.empty() || read.ec != std::errc() || read.ptr != end || value < 0) {
+  if (text.empty() || read.ec != std::errc() || read.ptr != end || value < 0 || value > maximum) {
     throw TUsageError(std::string(option) + " needs a whole number from 0 to " +
-                      std::to_string(INT_MAX) + ", not " + Quoted(text));
+                      std::to_string(maximum) + ", not " + Quoted(text));
   }
   return value;
 }

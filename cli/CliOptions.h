@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,8 +61,8 @@ TCliArguments ParseArguments(std::span<const std::string> args,
 std::string OptionsHelp(std::span<const TCliOption> options);
 
 // Number arguments; TUsageError naming `option` for anything else.
-// A whole number from 0 to INT_MAX.
-int NonNegativeInteger(std::string_view option, const std::string& text);
+// A whole number from 0 to `maximum`.
+int NonNegativeInteger(std::string_view option, const std::string& text, int maximum = INT_MAX);
 // A finite decimal number of seconds from 0 up.
 double NonNegativeSeconds(std::string_view option, const std::string& text);
 // A finite decimal number from 0 up, a percentage.

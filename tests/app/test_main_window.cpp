@@ -908,7 +908,10 @@ void TestMainWindow::saveThroughDialog() {
     Click("SaveAsSpeedButton");
   };
 
+  // The status bar says where the run logs go.
+  QCOMPARE(Find<QLabel>("RunLogFolderLabel")->text(), "Run logs: " + QDir::currentPath());
   saveAs();
+  // The test's own folder is writable, so Save proposes it, as it proposes the program's folder.
   QCOMPARE(directory, QDir(QCoreApplication::applicationDirPath()).absolutePath());
   QCOMPARE(proposed, QString::fromStdString(form_->Controller().ResultsFileName()));
   QVERIFY(proposed.startsWith("StrToInt32_1.0.7_Results_") && proposed.endsWith(".txt"));

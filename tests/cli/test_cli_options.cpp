@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -89,6 +93,13 @@ TEST(CliOptions, ReadsNumbers) {
   for (const char* bad : {"", "-1", "x", "1.5", " 1", "1 ", "2147483648", "+1"}) {
     EXPECT_THROW(NonNegativeInteger("--jobs", bad), TUsageError) << bad;
   }
+  EXPECT_EQ(NonNegativeInteger("--jobs", "1024", 1024), 1024);
+  try {
+    NonNegativeInteger("--jobs", "1025", 1024);
+    ADD_FAILURE() << "1025 taken";
+  } catch (const TUsageError& error) {
+    EXPECT_STREQ(error.what(), "--jobs needs a whole number from 0 to 1024, not '1025'");
+  }
   EXPECT_EQ(NonNegativeSeconds("--call-timeout", "0"), 0.0);
   EXPECT_EQ(NonNegativeSeconds("--call-timeout", "10"), 10.0);
   EXPECT_EQ(NonNegativeSeconds("--call-timeout", "0.25"), 0.25);
@@ -102,6 +113,23 @@ TEST(CliOptions, HelpAlignsTheOptions) {
             "  --flag      a switch\n"
             "  --value V   an option with a value\n"
             "  -h, --help  show this help and exit\n");
+}
+
+// The user's process limit counts threads, so workers beyond it could not start.
+TEST(CliOptions, TheMostWorkersAreAtMost1024AndWithinTheProcessLimit) {
+  const int most = MaximumValidationJobs();
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, 1024);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit lowered = {50, 50};
+    const bool lowers = setrlimit(RLIMIT_NPROC, &lowered) == 0;
+    _exit(lowers && MaximumValidationJobs() == 50 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/ChildProcess.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ TEST(CliProgram, UsageErrorsExitWith2AndWriteNothingToStandardOutput) {
       "validate --faster=yes",
       "validate --jobs -1",
       "validate --jobs two",
+      "validate --jobs 100000",
       "validate --call-timeout -1",
       "validate --format xml",
       "validate --faster StrToInt32_NoSuch_Pas_1_a",
@@ -123,6 +125,11 @@ TEST(CliProgram, UsageErrorsExitWith2AndWriteNothingToStandardOutput) {
   EXPECT_TRUE(Contains(misspelt.Err, "strtoint32-cli: convert: unknown option '--candidat'"))
       << misspelt.Err;
   EXPECT_TRUE(Contains(misspelt.Err, "Try 'strtoint32-cli convert --help'."));
+  // More workers than the machine can run: the limit, before any entry is tried.
+  const TChildRun tooMany = RunCli("validate --jobs 100000 StrToInt32_RTL_Pas_1_a");
+  EXPECT_TRUE(Contains(tooMany.Err, "--jobs needs a whole number from 0 to " +
+                                        std::to_string(MaximumValidationJobs()) + ", not '100000'"))
+      << tooMany.Err;
 }
 
 TEST(CliProgram, AFailedWriteToStandardOutputIsAnError) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,15 +131,32 @@ TEST_F(RunLogTest, SecondAppendKeepsTheFirstBlock) {
   EXPECT_NE(FileInode(kLog), firstFile);
 }
 
-TEST_F(RunLogTest, ExistingLinesOfAnyBreakKeepTheirTextAndEndInCrLf) {
-  WriteFile(kLog, "old one\rold two\nold three");
-  AppendRunLog(runLogLines_, kLog, ValidationLogHeader, {});
-  const std::string kept = "old one\r\nold two\r\nold three\r\n";
-  EXPECT_EQ(FileContent(kLog).substr(0, kept.size()), kept);
-  const std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 6u);
-  // An empty report gives the header, the system line and the empty line.
-  ExpectBlock(lines, 3, {});
+// Appending never rewrites what the log held: its bytes stay as they were, whatever their line
+// breaks; a last line without a break gets CR LF before the new block.
+TEST_F(RunLogTest, AppendingKeepsTheOldContentByteForByte) {
+  struct Case {
+    std::string Old;
+    std::string Kept;
+    std::size_t Lines;
+  };
+  const Case cases[] = {
+      {"old one\rold two\nold three", "old one\rold two\nold three\r\n", 3},
+      {"lf one\nlf two\n", "lf one\nlf two\n", 2},
+      {"cr\r", "cr\r", 1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(kLog, c.Old);
+    AppendRunLog(runLogLines_, kLog, ValidationLogHeader, {});
+    const std::string content = FileContent(kLog);
+    EXPECT_EQ(content.substr(0, c.Kept.size()), c.Kept);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), c.Lines + 3) << c.Old;
+    // An empty report gives the header, the system line and the empty line, each ending in CR LF.
+    ExpectBlock(lines, c.Lines, {});
+    EXPECT_EQ(content.substr(c.Kept.size()), JoinLinesCrLf({lines.begin() + c.Lines, lines.end()}));
+    EXPECT_EQ(runLogLines_, lines);
+  }
 }
 
 TEST_F(RunLogTest, BenchmarkHeader) {
@@ -298,6 +316,71 @@ TEST_F(RunLogTest, AFileThatIsNotRegularIsNotReplaced) {
   ASSERT_EQ(lstat("fifo.txt", &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_EQ(directory_.Entries(), (std::vector<std::string>{"fifo.txt", "link.txt"}));
+}
+
+// A link to a regular file is followed: the file it leads to takes the new content and the link
+// stays. A link that leads nowhere is refused, and nothing is created in its place or where it
+// points.
+TEST_F(RunLogTest, ALinkToAFileIsFollowedAndALinkToNothingIsRefused) {
+  ASSERT_EQ(mkdir("logs", 0755), 0);
+  WriteFile("logs/target.txt", "old\n");
+  ASSERT_EQ(symlink("logs/target.txt", kLog), 0);
+  AppendRunLog(runLogLines_, kLog, ValidationLogHeader, kReport);
+  const std::string appended = FileContent("logs/target.txt");
+  EXPECT_EQ(appended.substr(0, 4), "old\n");
+  const std::vector<std::string> lines = SplitLines(appended);
+  ASSERT_EQ(lines.size(), 6u);
+  ExpectBlock(lines, 1, kReport);
+  struct stat status {};
+  ASSERT_EQ(lstat(kLog, &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+  ASSERT_EQ(symlink("loop.txt", "loop.txt"), 0);
+  const char* const nowhere[] = {"missing.txt", "loop.txt", "logs/target.txt/log.txt",
+                                 "missing/log.txt"};
+  for (const char* target : nowhere) {
+    ASSERT_EQ(unlink(kLog), 0);
+    ASSERT_EQ(symlink(target, kLog), 0);
+    for (const bool append : {true, false}) {
+      try {
+        if (append) {
+          AppendRunLog(runLogLines_, kLog, ValidationLogHeader, kReport);
+        } else {
+          SaveReportLines(kLog, kReport);
+        }
+        ADD_FAILURE() << target << ": no error";
+      } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(),
+                  std::string("Cannot create file \"") + kLog + "\". Not a regular file")
+            << target;
+      }
+    }
+    std::string content;
+    EXPECT_EQ(ReadFileContent(kLog, content), ENotRegularFile) << target;
+    ASSERT_EQ(lstat(kLog, &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << target;
+  }
+  EXPECT_EQ(directory_.Entries(), (std::vector<std::string>{kLog, "logs", "loop.txt"}));
+  EXPECT_EQ(FileContent("logs/target.txt"), appended);
+}
+
+// Save proposes the first folder the user can write to: not a read-only one, a missing one or a
+// file.
+TEST_F(RunLogTest, TheProposedFolderIsTheFirstWritableOne) {
+  for (const char* name : {"locked", "writable"}) ASSERT_EQ(mkdir(name, 0755), 0);
+  WriteFile("plain", "");
+  const std::string locked = directory_.File("locked");
+  const std::string writable = directory_.File("writable");
+  const TUnwritableDirectoryScope unwritable(locked);
+  if (!unwritable.Refusing()) GTEST_SKIP() << "the file system cannot make the folder immutable";
+  const std::vector<std::string> refused = {locked, directory_.File("missing"),
+                                            directory_.File("plain")};
+  std::vector<std::string> folders = refused;
+  folders.push_back(writable);
+  folders.push_back(directory_.Path());
+  EXPECT_EQ(WritableFolder(folders), writable);
+  EXPECT_EQ(WritableFolder(refused), refused.back());
+  EXPECT_EQ(CurrentDirectory(), std::filesystem::current_path().string());
 }
 
 // The kernel marks a file whose name was removed or replaced with " (deleted)"; a file that is

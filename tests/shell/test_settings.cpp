@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/MainFormController.h"
 #include "app/Settings.h"
 #include "candidates/SysUtils.h"
 #include "tests/shell/FakeMainFormView.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "validation/WorkerLimit.h"
 
 namespace {
 
@@ -290,6 +298,132 @@ TEST_F(SettingsTest, AnUnwritableFolderKeepsAWritableFileWritable) {
   const std::string missing = directory.File("Missing.Ini");
   form.SetSettingsFileName(missing);
   EXPECT_EQ(CloseError(), "Unable to write to " + missing + ": " + unwritable.Reason());
+}
+
+// ValidationJobs beyond what the machine can run gives its default, and the message names the
+// limit.
+TEST_F(SettingsTest, ValidationJobsAreAtMostWhatTheMachineCanRun) {
+  Start(std::nullopt);
+  const std::string most = std::to_string(MaximumValidationJobs());
+  WriteFile(fileName, "[Settings]\nValidationJobs=" + most + "\n");
+  EXPECT_EQ(ReadSettings(form), "");
+  EXPECT_EQ(form.Options().ValidationJobs, MaximumValidationJobs());
+  WriteFile(fileName, "[Settings]\nValidationJobs=100000\n");
+  EXPECT_EQ(ReadSettings(form), "ValidationJobs=100000 in " + fileName +
+                                    " is not a whole number from 0 to " + most + "; 0 is used.");
+  EXPECT_EQ(form.Options().ValidationJobs, 0);
+}
+
+// A link to a settings file is followed; one that leads nowhere is neither read nor replaced.
+TEST_F(SettingsTest, ALinkIsFollowedAndALinkToNothingIsRefused) {
+  Start(std::nullopt);
+  const std::string link = directory.File("Linked.Ini");
+  ASSERT_EQ(symlink("Target.Ini", link.c_str()), 0);
+  WriteFile(directory.File("Target.Ini"), "[Settings]\r\nSelectedFunction=2\r\n");
+  form.SetSettingsFileName(link);
+  EXPECT_EQ(ReadSettings(form), "");
+  EXPECT_EQ(form.FunctionSelection().ItemIndex(), 2);
+  form.FunctionSelection().SetItemIndex(3);
+  EXPECT_EQ(CloseError(), "no error");
+  EXPECT_EQ(ReadProfileString(directory.File("Target.Ini"), "Settings", "SelectedFunction", ""),
+            "3");
+  struct stat status {};
+  ASSERT_EQ(lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+  const char* const nowhere[] = {"Missing.Ini", "Loop.Ini", "Target.Ini/Norvik.Ini"};
+  ASSERT_EQ(symlink("Loop.Ini", directory.File("Loop.Ini").c_str()), 0);
+  for (const char* target : nowhere) {
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(target, link.c_str()), 0);
+    EXPECT_EQ(ReadSettings(form),
+              "Unable to read " + link + ": Not a regular file. The default settings are used.")
+        << target;
+    EXPECT_EQ(CloseError(), "Unable to write to " + link + ": Not a regular file") << target;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << target;
+  }
+  EXPECT_EQ(directory.Entries(),
+            (std::vector<std::string>{"Linked.Ini", "Loop.Ini", "Target.Ini"}));
+}
+
+// Two sets of choices that differ in every saved value, and the values each writes.
+struct TSavedChoices {
+  int Selected;
+  bool Faster;
+  bool ShowErrors;
+  TWindowOptions Options;
+};
+
+const TSavedChoices kFirstChoices = {1, false, true, {true, false, true, false, 2, 10}};
+const TSavedChoices kSecondChoices = {3, true, false, {false, true, false, true, 5, 30}};
+
+const char* const kSavedKeys[] = {"SelectedFunction",   "FasterValidation",   "ShowErrorDialog",
+                                  "ExtendedValidation", "IsolatedValidation", "PreciseBenchmark",
+                                  "RelativeFigures",    "ValidationJobs",     "CallTimeout"};
+
+void ApplyChoices(TMainFormController& form, TFakeMainFormView& view,
+                  const TSavedChoices& choices) {
+  form.FunctionSelection().SetItemIndex(choices.Selected);
+  view.FasterValidation = choices.Faster;
+  view.ShowErrorDialog = choices.ShowErrors;
+  form.Options() = choices.Options;
+}
+
+std::vector<std::string> SavedValues(const std::string& fileName) {
+  std::vector<std::string> values;
+  for (const char* key : kSavedKeys)
+    values.push_back(ReadProfileString(fileName, "Settings", key, ""));
+  return values;
+}
+
+// Closing replaces the file whole: a kill at any moment of a close leaves the old choices or the
+// new ones, never some of each. A child closes the window over and over, alternating two sets of
+// choices, until it is killed at a random moment within a few closes.
+TEST_F(SettingsTest, AKilledCloseLeavesTheOldOrTheNewChoicesNeverAMix) {
+  Start(std::nullopt);
+  std::vector<std::vector<std::string>> whole;
+  for (const TSavedChoices* choices : {&kFirstChoices, &kSecondChoices}) {
+    ApplyChoices(form, view, *choices);
+    form.FormClose();
+    whole.push_back(SavedValues(fileName));
+  }
+  ASSERT_NE(whole[0], whole[1]);
+  const auto started = std::chrono::steady_clock::now();
+  form.FormClose();
+  const auto oneClose = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(20240104);
+  std::uniform_int_distribution<long> delay(0, 3 * std::max<long>(oneClose.count(), 100));
+  constexpr int kKills = 200;
+  int mixed = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (bool announced = false;; announced = true) {
+        ApplyChoices(form, view, kFirstChoices);
+        form.FormClose();
+        if (!announced && write(ready[1], "r", 1) != 1) _exit(1);
+        ApplyChoices(form, view, kSecondChoices);
+        form.FormClose();
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::vector<std::string> values = SavedValues(fileName);
+    if (values != whole[0] && values != whole[1]) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "of " << kKills << " kills";
 }
 
 // Sets an environment variable for its lifetime.
