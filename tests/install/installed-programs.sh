@@ -99,7 +99,7 @@ completions=$(bash -c '
     complete_line "strtoint32-cli convert --candidate StrToInt32_RTL"
     complete_line "strtoint32-cli sets "
   ' completion "$prefix/share/bash-completion/completions/strtoint32-cli")
-expected_completions="strtoint32-cli |--help --version benchmark convert list sets sysinfo validate
+expected_completions="strtoint32-cli |--help --version benchmark compare convert list report sets sysinfo validate
 strtoint32-cli validate --sp|--spec-only
 strtoint32-cli validate --format |csv json text
 strtoint32-cli benchmark StrToInt32_NEB_IA32_7|StrToInt32_NEB_IA32_7_a StrToInt32_NEB_IA32_7_b StrToInt32_NEB_IA32_7_c StrToInt32_NEB_IA32_7_d
