@@ -52,6 +52,7 @@
 #include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FaultGuard.h"
+#include "validation/WorkerLimit.h"
 
 // Candidates that exist only in this test: one rejects every text, one faults on a null read.
 extern "C" int32_t Test_RejectEverything(const char* chars, std::size_t length) {
@@ -1628,8 +1629,10 @@ void TestMainWindow::unusableOptionValuesAreToldAndGiveTheDefaults() {
     QTRY_VERIFY(!message.isEmpty());
   }
   const QString file = SettingsFile();
-  QVERIFY2(message.contains("ValidationJobs=-1 in " + file +
-                            " is not a whole number from 0 to 1024; 0 is used.") &&
+  // The limit is the machine's: 1024, or the user's process limit when lower.
+  const QString jobsLimit = QString::number(MaximumValidationJobs());
+  QVERIFY2(message.contains("ValidationJobs=-1 in " + file + " is not a whole number from 0 to " +
+                            jobsLimit + "; 0 is used.") &&
                message.contains("CallTimeout=ten in " + file +
                                 " is not a whole number from 0 to 86400; 10 is used."),
            qPrintable(message));
