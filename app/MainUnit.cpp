@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -43,6 +44,7 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
+#include "app/ReportColumns.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
 #include "validation/FailureReport.h"
@@ -67,16 +69,6 @@ constexpr int kSpacing = 6;
 // A few times a second: often enough to watch, rare enough to cost the measured loops nothing.
 constexpr int kProgressIntervalMilliseconds = 250;
 constexpr int kProgressSteps = 1000;
-
-// The report's columns: the label over each and the tab stop, in points, where the column starts.
-struct TReportColumn {
-  const char* Label;
-  double TabStopPoints;
-};
-constexpr TReportColumn kReportColumns[] = {
-    {"Function Name", 0}, {"Align", 120},     {"SubBench1", 155},
-    {"SubBench2", 200},   {"SubBench3", 245}, {"Bench", 300},
-};
 
 // The right column's edits, top to bottom, each under its label; the gap after an edit
 // separates the spread of repeated runs from the spread of the placement copies.
@@ -112,6 +104,9 @@ constexpr TChartSeriesChoice kChartSeriesChoices[] = {
     {"SubBench2", 1},
     {"SubBench3", 2},
 };
+
+// The chart block's choices: the report's figures or the relative figures.
+constexpr int kRelativeChartBlock = 1;
 
 // The custom event that stands for the command-line message the window posts to itself.
 const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -488,28 +483,10 @@ QWidget* TMainForm::CreateReportPage() {
   report_->setMinimumWidth(kReportMinimumWidth);
   UseTooltipColours(report_);
 
-  // The column labels sit over the tab stops, which are in pixels of this screen.
-  auto* labels = new QWidget;
-  labels->setObjectName("ReportColumnLabels");
-  const double pixelsPerPoint = report_->logicalDpiX() / 72.0;
-  QTextOption option = report_->document()->defaultTextOption();
-  QList<QTextOption::Tab> tabs;
-  const int textLeft = report_->frameWidth() + int(report_->document()->documentMargin());
-  // The columns are narrower than their labels in most fonts; a condensed face keeps them apart.
-  QFont columnLabelFont = font();
-  columnLabelFont.setStretch(QFont::Condensed);
-  int labelHeight = 0;
-  for (const TReportColumn& column : kReportColumns) {
-    const double position = column.TabStopPoints * pixelsPerPoint;
-    if (column.TabStopPoints > 0) tabs.append(QTextOption::Tab(position, QTextOption::LeftTab));
-    auto* label = new QLabel(column.Label, labels);
-    label->setFont(columnLabelFont);
-    label->move(textLeft + qRound(position), 1);
-    labelHeight = label->sizeHint().height();
-  }
-  labels->setFixedHeight(labelHeight + 3);
-  option.setTabs(tabs);
-  report_->document()->setDefaultTextOption(option);
+  // The column labels sit over the tab stops, which are in pixels of this screen, and follow the
+  // report's sideways scroll.
+  reportColumnLabels_ = CreateColumnLabels(report_, "ReportColumnLabels");
+  ShowColumns(report_, reportColumnLabels_, {});
 
   noiseVerdictLabel_ = new QLabel;
   noiseVerdictLabel_->setObjectName("NoiseVerdictLabel");
@@ -542,13 +519,15 @@ QWidget* TMainForm::CreateReportPage() {
   relativeFiguresReport_->setLineWrapMode(QPlainTextEdit::NoWrap);
   relativeFiguresReport_->setFocusPolicy(Qt::ClickFocus);
   relativeFiguresReport_->setMaximumHeight(120);
-  relativeFiguresReport_->document()->setDefaultTextOption(option);
   UseTooltipColours(relativeFiguresReport_);
+  relativeFiguresColumnLabels_ =
+      CreateColumnLabels(relativeFiguresReport_, "RelativeFiguresColumnLabels");
   relativeLayout->addWidget(relativeCaption);
+  relativeLayout->addWidget(relativeFiguresColumnLabels_);
   relativeLayout->addWidget(relativeFiguresReport_);
   relativeFigures_->setVisible(false);
 
-  layout->addWidget(labels);
+  layout->addWidget(reportColumnLabels_);
   layout->addWidget(report_, 1);
   layout->addWidget(noiseVerdictLabel_);
   layout->addWidget(benchmarkFailuresLabel_);
@@ -563,7 +542,16 @@ QWidget* TMainForm::CreateChartPage() {
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
 
-  auto* controls = new QHBoxLayout;
+  // Two rows of choices, so that they do not widen a narrow window.
+  auto* controls = new QGridLayout;
+  controls->setContentsMargins(0, 0, 0, 0);
+  controls->setVerticalSpacing(2);
+  auto* blockLabel = new QLabel("&Show:");
+  chartBlock_ = new QComboBox;
+  chartBlock_->setObjectName("ChartBlockComboBox");
+  chartBlock_->addItem("Report figures");
+  chartBlock_->addItem("Relative figures");
+  blockLabel->setBuddy(chartBlock_);
   auto* seriesLabel = new QLabel("&Figures:");
   chartSeries_ = new QComboBox;
   chartSeries_->setObjectName("ChartSeriesComboBox");
@@ -571,25 +559,77 @@ QWidget* TMainForm::CreateChartPage() {
     chartSeries_->addItem(choice.Text, choice.Series);
   seriesLabel->setBuddy(chartSeries_);
   QPushButton* save = CreateButton("SaveChartButton", "Save Chart...");
-  controls->addWidget(seriesLabel);
-  controls->addWidget(chartSeries_);
-  controls->addStretch();
-  controls->addWidget(save);
+  controls->addWidget(blockLabel, 0, 0);
+  controls->addWidget(chartBlock_, 0, 1);
+  controls->addWidget(seriesLabel, 1, 0);
+  controls->addWidget(chartSeries_, 1, 1);
+  controls->setColumnStretch(2, 1);
+  controls->addWidget(save, 0, 3);
   layout->addLayout(controls);
 
   chart_ = new TBenchmarkChartView;
   chart_->setObjectName("BenchmarkChart");
-  auto* scroller = new QScrollArea;
-  scroller->setObjectName("ChartScroller");
-  scroller->setWidgetResizable(true);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroller->setWidget(chart_);
-  layout->addWidget(scroller, 1);
+  layout->addWidget(new TBenchmarkChartScroller(chart_), 1);
 
   connect(chartSeries_, &QComboBox::currentIndexChanged, this,
           [this](int index) { chart_->SetSeries(chartSeries_->itemData(index).toInt()); });
+  connect(chartBlock_, &QComboBox::currentIndexChanged, this, [this] { ShowChart(); });
   connect(save, &QPushButton::clicked, this, &TMainForm::SaveChartButtonClick);
+  ShowChart();
   return page;
+}
+
+bool TMainForm::ChartShowsRelativeFigures() const {
+  return chartBlock_->currentIndex() == kRelativeChartBlock;
+}
+
+// The chart of the report's lines, or of the relative figures when they are chosen and there.
+void TMainForm::ShowChart() {
+  const bool relativeShown = !relativeLines_.empty();
+  chartBlock_->setEnabled(relativeShown);
+  if (!relativeShown && ChartShowsRelativeFigures()) {
+    chartBlock_->setCurrentIndex(0);
+    return;
+  }
+  const bool relative = ChartShowsRelativeFigures();
+  chartSeries_->setItemText(0, relative ? "Bench" : "Stacked");
+  chart_->SetRelative(relative);
+  chart_->SetGroups(ChartGroupsOf(relative ? relativeLines_ : shownReport_));
+}
+
+std::vector<TChartGroup> TMainForm::ChartGroupsOf(const std::vector<std::string>& lines) const {
+  return BenchmarkChartGroups(lines, DecimalSeparator());
+}
+
+TReportColumnLabels* TMainForm::CreateColumnLabels(QPlainTextEdit* edit, const char* name) {
+  auto* labels =
+      new TReportColumnLabels(edit->frameWidth() + int(edit->document()->documentMargin()));
+  labels->setObjectName(name);
+  labels->setFont(font());
+  connect(edit->horizontalScrollBar(), &QScrollBar::valueChanged, labels,
+          &TReportColumnLabels::SetOffset);
+  return labels;
+}
+
+// The tab stops and labels of the columns that `lines` need.
+void TMainForm::ShowColumns(QPlainTextEdit* edit, TReportColumnLabels* labels,
+                            const std::vector<std::string>& lines) {
+  const std::vector<TReportColumn> columns =
+      ReportColumns(lines, edit->fontMetrics(), edit->logicalDpiX(), DecimalSeparator());
+  QList<QTextOption::Tab> tabs;
+  for (const TReportColumn& column : columns) {
+    if (column.Left > 0) tabs.append(QTextOption::Tab(column.Left, QTextOption::LeftTab));
+  }
+  QTextOption option = edit->document()->defaultTextOption();
+  if (option.tabs() != tabs) {
+    option.setTabs(tabs);
+    edit->document()->setDefaultTextOption(option);
+  }
+  labels->SetColumns(columns);
+}
+
+char TMainForm::DecimalSeparator() const {
+  return controller_ ? controller_->Report().DecimalSeparator : '.';
 }
 
 QWidget* TMainForm::CreateReportButtons() {
@@ -818,17 +858,22 @@ void TMainForm::ShowMessageBox(const std::string& caption, const std::string& me
 
 void TMainForm::ShowReport(const std::vector<std::string>& lines) {
   if (lines == shownReport_) return;
+  // During a run the view follows the lines that come in, unless the user has scrolled up from the
+  // last line; otherwise new lines leave the view where it is, as they do in a rich edit.
+  QScrollBar* vertical = report_->verticalScrollBar();
+  const bool follow = controller_->CommandRunning() && lines.size() > shownReport_.size() &&
+                      vertical->value() >= vertical->maximum();
   shownReport_ = lines;
   QStringList text;
   text.reserve(qsizetype(lines.size()));
   for (const std::string& line : lines) text.append(FromEngineText(line));
-  // New lines leave the view where it is, as they do when lines are added to a rich edit.
-  const int vertical = report_->verticalScrollBar()->value();
+  const int verticalValue = vertical->value();
   const int horizontal = report_->horizontalScrollBar()->value();
+  ShowColumns(report_, reportColumnLabels_, lines);
   report_->setPlainText(text.join(QChar('\n')));
-  report_->verticalScrollBar()->setValue(vertical);
+  vertical->setValue(follow ? vertical->maximum() : verticalValue);
   report_->horizontalScrollBar()->setValue(horizontal);
-  chart_->SetGroups(BenchmarkChartGroups(lines, controller_->Report().DecimalSeparator));
+  if (!ChartShowsRelativeFigures()) ShowChart();
 }
 
 void TMainForm::ScrollReportToTop() {
@@ -893,10 +938,13 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   benchmarkFailuresLabel_->setText(failures.isEmpty() ? QString()
                                                       : "Failed: " + failures.join("\nFailed: "));
   benchmarkFailuresLabel_->setVisible(!failures.isEmpty());
+  relativeLines_ = notes.RelativeLines;
   QStringList relative;
-  for (const std::string& line : notes.RelativeLines) relative.append(FromEngineText(line));
+  for (const std::string& line : relativeLines_) relative.append(FromEngineText(line));
+  ShowColumns(relativeFiguresReport_, relativeFiguresColumnLabels_, relativeLines_);
   relativeFiguresReport_->setPlainText(relative.join(QChar('\n')));
   relativeFigures_->setVisible(!relative.isEmpty());
+  ShowChart();
 }
 
 void TMainForm::SetFasterValidationChecked(bool checked) {

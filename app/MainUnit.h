@@ -28,6 +28,8 @@ class QTimer;
 class QVBoxLayout;
 class TAboutForm;
 class TBenchmarkChartView;
+class TReportColumnLabels;
+struct TChartGroup;
 class TMainFormController;
 
 // Where the window's message boxes go: dialogs, or, when no one can see the window (an unattended
@@ -111,6 +113,13 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QWidget* CreateReportTabs();
   QWidget* CreateReportPage();
   QWidget* CreateChartPage();
+  bool ChartShowsRelativeFigures() const;
+  void ShowChart();
+  std::vector<TChartGroup> ChartGroupsOf(const std::vector<std::string>& lines) const;
+  TReportColumnLabels* CreateColumnLabels(QPlainTextEdit* edit, const char* name);
+  void ShowColumns(QPlainTextEdit* edit, TReportColumnLabels* labels,
+                   const std::vector<std::string>& lines);
+  char DecimalSeparator() const;
   QWidget* CreateReportButtons();
   QWidget* CreateRightColumn();
   QPushButton* CreateButton(const char* name, const char* caption);
@@ -152,10 +161,14 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QWidget* relativeFigures_ = nullptr;
   QPlainTextEdit* relativeFiguresReport_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
+  TReportColumnLabels* reportColumnLabels_ = nullptr;
+  TReportColumnLabels* relativeFiguresColumnLabels_ = nullptr;
   std::vector<std::string> shownReport_;
+  std::vector<std::string> relativeLines_;
   QTabWidget* reportTabs_ = nullptr;
   TBenchmarkChartView* chart_ = nullptr;
   QComboBox* chartSeries_ = nullptr;
+  QComboBox* chartBlock_ = nullptr;
   QGroupBox* functionSelectionGroup_ = nullptr;
   QScrollArea* functionSelectionScroller_ = nullptr;
   QVBoxLayout* functionSelectionItems_ = nullptr;
