@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -45,6 +46,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
 #include "app/ReportColumns.h"
+#include "app/RunLog.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
 #include "validation/FailureReport.h"
@@ -169,6 +171,126 @@ class TPreferredWidth : public TWidget {
   int width_;
 };
 
+// The printed report on the printer's pages: blocks of text and parts of charts, none of them
+// split at a page break or drawn into the margins; each page ends with its number.
+class TPrintedPages {
+ public:
+  TPrintedPages(QPrinter& printer, const QFont& font) : printer_(printer), painter_(&printer) {
+    painter_.setFont(font);
+    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int line = painter_.fontMetrics().height();
+    footerHeight_ = 2 * line;
+    body_ = QRect(0, 0, paint.width(), paint.height() - footerHeight_);
+  }
+
+  void AddTitle(const QString& title) {
+    QFont font = painter_.font();
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPointSizeF(font.pointSizeF() * 1.5);
+    painter_.setFont(bold);
+    AddParagraph(title);
+    painter_.setFont(font);
+  }
+
+  void AddParagraph(const QString& text) {
+    const QRect needed =
+        painter_.boundingRect(QRect(0, 0, body_.width(), body_.height()), Qt::TextWordWrap, text);
+    MakeRoom(needed.height());
+    painter_.drawText(QRect(0, y_, body_.width(), needed.height()), Qt::TextWordWrap, text);
+    y_ += needed.height();
+  }
+
+  void AddSpace() { y_ = std::min(y_ + painter_.fontMetrics().height() / 2, body_.height()); }
+
+  // `lines` under the labels of their columns, each field at its column's start.
+  void AddColumns(const std::vector<std::string>& lines, char decimalSeparator) {
+    const std::vector<TReportColumn> columns =
+        ReportColumns(lines, painter_.fontMetrics(), printer_.resolution(), decimalSeparator);
+    QStringList labels;
+    for (const TReportColumn& column : columns) labels.append(column.Label);
+    QFont font = painter_.font();
+    QFont bold = font;
+    bold.setBold(true);
+    painter_.setFont(bold);
+    AddFields(labels, columns);
+    painter_.setFont(font);
+    for (const std::string& line : lines) AddFields(FromEngineText(line).split('\t'), columns);
+  }
+
+  void StartChartPage() { NewPage(); }
+
+  // The chart's legend and scale, then as many of its groups as fit, page after page.
+  void AddChart(const TBenchmarkChartView& chart, int width) {
+    const qreal scale = qreal(body_.width()) / width;
+    const int header = chart.HeaderHeight();
+    const std::size_t count = chart.Groups().size();
+    for (std::size_t first = 0; first < count;) {
+      std::size_t end = first;
+      while (end < count &&
+             (header + chart.GroupsHeight(first, end + 1)) * scale <= body_.height() - y_)
+        ++end;
+      // Not even one group fits below what the page holds already: on the next page.
+      if (end == first && y_ > 0) {
+        NewPage();
+        continue;
+      }
+      end = std::max(end, first + 1);
+      const QImage image = chart.Image(width, first, end, kChartResolution);
+      const qreal height =
+          std::min<qreal>((header + chart.GroupsHeight(first, end)) * scale, body_.height() - y_);
+      painter_.drawImage(QRectF(0, y_, body_.width(), height), image);
+      y_ += qCeil(height) + painter_.fontMetrics().height();
+      first = end;
+    }
+  }
+
+  void Finish() {
+    DrawFooter();
+    painter_.end();
+  }
+
+ private:
+  // Charts are drawn at three times the screen's pixels, sharp enough on paper.
+  static constexpr qreal kChartResolution = 3;
+
+  void AddFields(const QStringList& fields, const std::vector<TReportColumn>& columns) {
+    const QFontMetrics metrics = painter_.fontMetrics();
+    MakeRoom(metrics.height());
+    int x = 0;
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+      if (std::size_t(k) < columns.size()) x = std::max(x, columns[std::size_t(k)].Left);
+      painter_.drawText(QPoint(x, y_ + metrics.ascent()), fields[k]);
+      x += metrics.horizontalAdvance(fields[k] + ' ');
+    }
+    y_ += metrics.height();
+  }
+
+  void MakeRoom(int height) {
+    if (y_ > 0 && y_ + height > body_.height()) NewPage();
+  }
+
+  void NewPage() {
+    DrawFooter();
+    printer_.newPage();
+    ++page_;
+    y_ = 0;
+  }
+
+  void DrawFooter() {
+    const QRect footer(0, body_.bottom() + 1, body_.width(), footerHeight_);
+    painter_.drawText(footer, Qt::AlignLeft | Qt::AlignBottom, kPrintDocumentName);
+    painter_.drawText(footer, Qt::AlignRight | Qt::AlignBottom, QString("Page %1").arg(page_));
+  }
+
+  QPrinter& printer_;
+  QPainter painter_;
+  QRect body_;
+  int footerHeight_ = 0;
+  int y_ = 0;
+  int page_ = 1;
+};
+
 QVBoxLayout* ColumnLayout(QWidget* column) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +299,23 @@ QVBoxLayout* ColumnLayout(QWidget* column) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kPlatformSizeHintsNoise = "This plugin does not support propagateSizeHints()";
+QtMessageHandler messageHandlerBeforeFilter = nullptr;
+
+void PassAllButPlatformNoise(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+  if (message.contains(QLatin1String(kPlatformSizeHintsNoise))) return;
+  messageHandlerBeforeFilter(type, context, message);
+}
+
+}  // namespace
+
+void FilterPlatformNoise() {
+  messageHandlerBeforeFilter = qInstallMessageHandler(PassAllButPlatformNoise);
+}
 
 // The program's icon lives in this static library, whose resources must be registered by a call.
 static void RegisterWindowResources() {
@@ -451,6 +590,8 @@ QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
 
   functionSelectionButtons_ = new QButtonGroup(functionSelectionGroup_);
   functionSelectionButtons_->setExclusive(true);
+  connect(functionSelectionButtons_, &QButtonGroup::idToggled, this,
+          [this] { KeepSelectionTabStop(); });
   idleOnlyControls_.push_back(functionSelectionGroup_);
   return functionSelectionGroup_;
 }
@@ -775,11 +916,13 @@ void TMainForm::FillFunctionSelectionRadioGroup() {
   QWidget* previous = relativeFiguresCheckBox_;
   for (int index = 0; index < selection.Count(); ++index) {
     auto* button = new QRadioButton(FromEngineText(selection.Item(index)));
+    button->installEventFilter(this);
     functionSelectionButtons_->addButton(button, index);
     functionSelectionItems_->insertWidget(index, button);
     QWidget::setTabOrder(previous, button);
     previous = button;
   }
+  KeepSelectionTabStop();
 }
 
 void TMainForm::ShowSelectedFunction(int index) {
@@ -803,8 +946,31 @@ void TMainForm::ShowSelectedFunction(int index) {
 void TMainForm::ScrollSelectionIntoView() {
   QAbstractButton* checked = functionSelectionButtons_->checkedButton();
   if (checked == nullptr) return;
-  functionSelectionScroller_->ensureVisible(0, checked->y() + checked->height() / 2, 0,
-                                            checked->height());
+  ScrollIntoSelectionView(checked);
+}
+
+void TMainForm::ScrollIntoSelectionView(QWidget* item) {
+  functionSelectionScroller_->ensureVisible(0, item->y() + item->height() / 2, 0, item->height());
+}
+
+// Tab reaches the list at its selected entry (the first when none is), as in a radio group; the
+// arrow keys move between the entries.
+void TMainForm::KeepSelectionTabStop() {
+  QAbstractButton* stop = functionSelectionButtons_->checkedButton();
+  const QList<QAbstractButton*> buttons = functionSelectionButtons_->buttons();
+  if (stop == nullptr && !buttons.isEmpty()) stop = functionSelectionButtons_->button(0);
+  for (QAbstractButton* button : buttons)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// An entry that gets the focus, by Tab or by an arrow key, scrolls into view.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button != nullptr && functionSelectionButtons_->id(button) >= 0)
+      ScrollIntoSelectionView(button);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FitToScreen() {
@@ -990,7 +1156,10 @@ void TMainForm::SetCommandRunning(bool running) {
 void TMainForm::ShowProgress(const TProgressDisplay& progress) {
   progressBar_->setValue(qRound(progress.Fraction * kProgressSteps));
   const QString bar = FromEngineText(progress.Bar);
-  progressBar_->setFormat(bar.isEmpty() ? QString("%p %") : bar + "  (%p %)");
+  progressBar_->setFormat(bar.isEmpty()                   ? QString("%p %")
+                          : progress.BarCountsTheWholeRun ? bar + "  (%p %)"
+                                                          : bar);
+  progressBar_->setToolTip(FromEngineText(progress.Status));
 }
 
 // Any thread: the tasks run on the user-interface thread once its event loop gets to them.
@@ -1135,28 +1304,38 @@ void TMainForm::PrintSpeedButtonClick() {
   PrintReport(printer);
 }
 
-// The report's text as it shows, then the chart on a page of its own, in one document.
+// The title, the date and the machine, the report under its column labels with what the window
+// shows under it, then the charts from a page of their own on.
 void TMainForm::PrintReport(QPrinter& printer) {
   printer.setDocName(kPrintDocumentName);
-  std::unique_ptr<QTextDocument> document(report_->document()->clone());
-  if (!chart_->Groups().empty()) {
-    const QImage image = chart_->Image(std::max(chart_->width(), 640));
-    document->addResource(QTextDocument::ImageResource, QUrl("chart.png"), image);
-    QTextCursor cursor(document.get());
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat pageBreak;
-    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(pageBreak);
-    QTextImageFormat chart;
-    chart.setName("chart.png");
-    // As wide as the page's text at most, in the document's pixels of this screen.
-    const qreal pageWidth =
-        printer.pageLayout().paintRect(QPageLayout::Point).width() * report_->logicalDpiX() / 72.0 -
-        2 * document->documentMargin();
-    chart.setWidth(std::min<qreal>(pageWidth, image.width()));
-    cursor.insertImage(chart);
+  if (printer.pageLayout().margins().isNull())
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+  TPrintedPages pages(printer, report_->font());
+  pages.AddTitle(kPrintDocumentName);
+  pages.AddParagraph(FromEngineText(ShortDateText() + " " + LongTimeText()));
+  pages.AddParagraph(FromEngineText(RunLogSystemLine()));
+  pages.AddSpace();
+  pages.AddColumns(shownReport_, DecimalSeparator());
+  for (const QLabel* note : {noiseVerdictLabel_, benchmarkFailuresLabel_}) {
+    if (!note->text().isEmpty()) pages.AddParagraph(note->text());
   }
-  document->print(&printer);
+  if (!relativeLines_.empty()) {
+    pages.AddSpace();
+    pages.AddParagraph(findChild<QLabel*>("RelativeFiguresCaption")->text());
+    pages.AddColumns(relativeLines_, DecimalSeparator());
+  }
+  const auto addChart = [&](const std::vector<std::string>& lines, bool relative) {
+    TBenchmarkChartView chart;
+    chart.setFont(chart_->font());
+    chart.SetSeries(chart_->Series());
+    chart.SetRelative(relative);
+    chart.SetGroups(ChartGroupsOf(lines));
+    if (!chart.Groups().empty()) pages.AddChart(chart, std::max(chart_->width(), 640));
+  };
+  pages.StartChartPage();
+  addChart(shownReport_, false);
+  addChart(relativeLines_, true);
+  pages.Finish();
 }
 
 void TMainForm::SaveChartButtonClick() {

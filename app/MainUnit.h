@@ -32,6 +32,11 @@ class TReportColumnLabels;
 struct TChartGroup;
 class TMainFormController;
 
+// Drops the offscreen platform's "This plugin does not support propagateSizeHints()", which it says
+// of every window it shows and which would bury an unattended run's own messages on standard
+// error; every other message goes to the handler that was installed before.
+void FilterPlatformNoise();
+
 // Where the window's message boxes go: dialogs, or, when no one can see the window (an unattended
 // run, or a platform without a display), one line each on standard error, so that nothing waits
 // for a click.
@@ -54,8 +59,9 @@ class TMainForm : public QMainWindow, public TMainFormView {
   TMainFormController& Controller() { return *controller_; }
 
   // The Save and Print commands once the dialog has given a file name or a set-up printer. The
-  // printed report is followed by the chart on a page of its own when the report holds benchmark
-  // lines.
+  // printed report gives the date and the machine, its columns' labels and the notes under it, and
+  // is followed by the charts from a page of their own on, when the report holds benchmark lines;
+  // no chart is split in its groups or drawn into the margins.
   void SaveReport(const QString& fileName);
   // The last run's results as CSV.
   void SaveResultsCsv(const QString& fileName);
@@ -97,6 +103,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -131,6 +138,8 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void FillFunctionSelectionRadioGroup();
   void ShowSelectedFunction(int index);
   void ScrollSelectionIntoView();
+  void ScrollIntoSelectionView(QWidget* item);
+  void KeepSelectionTabStop();
   // The window within the screen's available area, title bar and frame included.
   void FitToScreen();
   // True when the user chose to stop the running command; the window then closes once it has.
