@@ -45,6 +45,7 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
+#include "app/PrintedPages.h"
 #include "app/ReportColumns.h"
 #include "app/RunLog.h"
 #include "app/WindowColours.h"
@@ -169,126 +170,6 @@ class TPreferredWidth : public TWidget {
 
  private:
   int width_;
-};
-
-// The printed report on the printer's pages: blocks of text and parts of charts, none of them
-// split at a page break or drawn into the margins; each page ends with its number.
-class TPrintedPages {
- public:
-  TPrintedPages(QPrinter& printer, const QFont& font) : printer_(printer), painter_(&printer) {
-    painter_.setFont(font);
-    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int line = painter_.fontMetrics().height();
-    footerHeight_ = 2 * line;
-    body_ = QRect(0, 0, paint.width(), paint.height() - footerHeight_);
-  }
-
-  void AddTitle(const QString& title) {
-    QFont font = painter_.font();
-    QFont bold = font;
-    bold.setBold(true);
-    bold.setPointSizeF(font.pointSizeF() * 1.5);
-    painter_.setFont(bold);
-    AddParagraph(title);
-    painter_.setFont(font);
-  }
-
-  void AddParagraph(const QString& text) {
-    const QRect needed =
-        painter_.boundingRect(QRect(0, 0, body_.width(), body_.height()), Qt::TextWordWrap, text);
-    MakeRoom(needed.height());
-    painter_.drawText(QRect(0, y_, body_.width(), needed.height()), Qt::TextWordWrap, text);
-    y_ += needed.height();
-  }
-
-  void AddSpace() { y_ = std::min(y_ + painter_.fontMetrics().height() / 2, body_.height()); }
-
-  // `lines` under the labels of their columns, each field at its column's start.
-  void AddColumns(const std::vector<std::string>& lines, char decimalSeparator) {
-    const std::vector<TReportColumn> columns =
-        ReportColumns(lines, painter_.fontMetrics(), printer_.resolution(), decimalSeparator);
-    QStringList labels;
-    for (const TReportColumn& column : columns) labels.append(column.Label);
-    QFont font = painter_.font();
-    QFont bold = font;
-    bold.setBold(true);
-    painter_.setFont(bold);
-    AddFields(labels, columns);
-    painter_.setFont(font);
-    for (const std::string& line : lines) AddFields(FromEngineText(line).split('\t'), columns);
-  }
-
-  void StartChartPage() { NewPage(); }
-
-  // The chart's legend and scale, then as many of its groups as fit, page after page.
-  void AddChart(const TBenchmarkChartView& chart, int width) {
-    const qreal scale = qreal(body_.width()) / width;
-    const int header = chart.HeaderHeight();
-    const std::size_t count = chart.Groups().size();
-    for (std::size_t first = 0; first < count;) {
-      std::size_t end = first;
-      while (end < count &&
-             (header + chart.GroupsHeight(first, end + 1)) * scale <= body_.height() - y_)
-        ++end;
-      // Not even one group fits below what the page holds already: on the next page.
-      if (end == first && y_ > 0) {
-        NewPage();
-        continue;
-      }
-      end = std::max(end, first + 1);
-      const QImage image = chart.Image(width, first, end, kChartResolution);
-      const qreal height =
-          std::min<qreal>((header + chart.GroupsHeight(first, end)) * scale, body_.height() - y_);
-      painter_.drawImage(QRectF(0, y_, body_.width(), height), image);
-      y_ += qCeil(height) + painter_.fontMetrics().height();
-      first = end;
-    }
-  }
-
-  void Finish() {
-    DrawFooter();
-    painter_.end();
-  }
-
- private:
-  // Charts are drawn at three times the screen's pixels, sharp enough on paper.
-  static constexpr qreal kChartResolution = 3;
-
-  void AddFields(const QStringList& fields, const std::vector<TReportColumn>& columns) {
-    const QFontMetrics metrics = painter_.fontMetrics();
-    MakeRoom(metrics.height());
-    int x = 0;
-    for (qsizetype k = 0; k < fields.size(); ++k) {
-      if (std::size_t(k) < columns.size()) x = std::max(x, columns[std::size_t(k)].Left);
-      painter_.drawText(QPoint(x, y_ + metrics.ascent()), fields[k]);
-      x += metrics.horizontalAdvance(fields[k] + ' ');
-    }
-    y_ += metrics.height();
-  }
-
-  void MakeRoom(int height) {
-    if (y_ > 0 && y_ + height > body_.height()) NewPage();
-  }
-
-  void NewPage() {
-    DrawFooter();
-    printer_.newPage();
-    ++page_;
-    y_ = 0;
-  }
-
-  void DrawFooter() {
-    const QRect footer(0, body_.bottom() + 1, body_.width(), footerHeight_);
-    painter_.drawText(footer, Qt::AlignLeft | Qt::AlignBottom, kPrintDocumentName);
-    painter_.drawText(footer, Qt::AlignRight | Qt::AlignBottom, QString("Page %1").arg(page_));
-  }
-
-  QPrinter& printer_;
-  QPainter painter_;
-  QRect body_;
-  int footerHeight_ = 0;
-  int y_ = 0;
-  int page_ = 1;
 };
 
 QVBoxLayout* ColumnLayout(QWidget* column) {
@@ -1310,7 +1191,11 @@ void TMainForm::PrintReport(QPrinter& printer) {
   printer.setDocName(kPrintDocumentName);
   if (printer.pageLayout().margins().isNull())
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-  TPrintedPages pages(printer, report_->font());
+  TPrintedPages pages(printer, report_->font(), kPrintDocumentName);
+  PrintReport(pages);
+}
+
+void TMainForm::PrintReport(TPrintedPages& pages) {
   pages.AddTitle(kPrintDocumentName);
   pages.AddParagraph(FromEngineText(ShortDateText() + " " + LongTimeText()));
   pages.AddParagraph(FromEngineText(RunLogSystemLine()));
@@ -1324,17 +1209,18 @@ void TMainForm::PrintReport(QPrinter& printer) {
     pages.AddParagraph(findChild<QLabel*>("RelativeFiguresCaption")->text());
     pages.AddColumns(relativeLines_, DecimalSeparator());
   }
-  const auto addChart = [&](const std::vector<std::string>& lines, bool relative) {
-    TBenchmarkChartView chart;
-    chart.setFont(chart_->font());
-    chart.SetSeries(chart_->Series());
-    chart.SetRelative(relative);
-    chart.SetGroups(ChartGroupsOf(lines));
-    if (!chart.Groups().empty()) pages.AddChart(chart, std::max(chart_->width(), 640));
-  };
-  pages.StartChartPage();
-  addChart(shownReport_, false);
-  addChart(relativeLines_, true);
+  // The report's chart as the window shows its figures, then that of the relative figures.
+  std::vector<std::unique_ptr<TBenchmarkChartView>> charts;
+  for (const bool relative : {false, true}) {
+    auto chart = std::make_unique<TBenchmarkChartView>();
+    chart->setFont(chart_->font());
+    chart->SetSeries(chart_->Series());
+    chart->SetRelative(relative);
+    chart->SetGroups(ChartGroupsOf(relative ? relativeLines_ : shownReport_));
+    if (!chart->Groups().empty()) charts.push_back(std::move(chart));
+  }
+  if (!charts.empty()) pages.StartNewPage();
+  for (const auto& chart : charts) pages.AddChart(*chart, std::max(chart_->width(), 640));
   pages.Finish();
 }
 

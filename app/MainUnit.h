@@ -28,6 +28,7 @@ class QTimer;
 class QVBoxLayout;
 class TAboutForm;
 class TBenchmarkChartView;
+class TPrintedPages;
 class TReportColumnLabels;
 struct TChartGroup;
 class TMainFormController;
@@ -66,6 +67,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   // The last run's results as CSV.
   void SaveResultsCsv(const QString& fileName);
   void PrintReport(QPrinter& printer);
+  void PrintReport(TPrintedPages& pages);
   // The chart as a PNG image, as wide as it is shown and as tall as all its groups need.
   void SaveChart(const QString& fileName);
 
