@@ -64,7 +64,7 @@ constexpr int kFontPointSize = 8;
 // Widths that the columns take when there is room, and the least they shrink to on a small
 // screen (a large scale factor).
 constexpr int kSelectionWidth = 211;
-constexpr int kSelectionMinimumWidth = 185;
+constexpr int kSelectionMinimumWidth = 165;
 constexpr int kRightColumnWidth = 162;
 constexpr int kRightColumnMinimumWidth = 125;
 constexpr int kReportMinimumWidth = 200;
@@ -172,6 +172,26 @@ class TPreferredWidth : public TWidget {
   int width_;
 };
 
+// A scroll area that asks for the whole height of its content at its width, so that it scrolls
+// only when the window cannot give that.
+class TWholeContentScrollArea : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    QSize hint = widget()->sizeHint();
+    const int width = viewport()->width() > 0 ? viewport()->width() : hint.width();
+    if (widget()->hasHeightForWidth()) hint.setHeight(widget()->heightForWidth(width));
+    return hint + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+};
+
+// A widget whose height does not depend on its width for the layouts around it; its own layout
+// still gives wrapped texts the height that they need within it.
+template <typename TWidget>
+class TWithoutHeightForWidth : public TWidget {
+ public:
+  bool hasHeightForWidth() const override { return false; }
+};
+
 QVBoxLayout* ColumnLayout(QWidget* column) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +236,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
 
   // The controls keep their designed sizes; on a screen too small for them the client area
   // scrolls instead of pushing the window off the screen.
-  auto* client = new QWidget;
+  auto* client = new TWithoutHeightForWidth<QWidget>;
   client->setObjectName("ClientArea");
   auto* clientLayout = new QVBoxLayout(client);
   clientLayout->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +259,13 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   scroller->setObjectName("ClientScroller");
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidgetResizable(true);
-  scroller->setWidget(client);
+  // The scroller would make the client as tall as its wrapped texts prefer at its width, and so
+  // scroll a window that still has room for its controls' least heights.
+  auto* clientHolder = new QWidget;
+  auto* holderLayout = new QVBoxLayout(clientHolder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->addWidget(client);
+  scroller->setWidget(clientHolder);
   setCentralWidget(scroller);
 
   statusBar_ = new QStatusBar(this);
@@ -504,6 +530,11 @@ QWidget* TMainForm::CreateReportPage() {
   report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   report_->setMinimumWidth(kReportMinimumWidth);
   UseTooltipColours(report_);
+  // The user's own scrolling (not the program's) decides whether the report follows a run.
+  connect(report_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    const QScrollBar* vertical = report_->verticalScrollBar();
+    followReport_ = vertical->sliderPosition() >= vertical->maximum();
+  });
 
   // The column labels sit over the tab stops, which are in pixels of this screen, and follow the
   // report's sideways scroll.
@@ -637,7 +668,8 @@ TReportColumnLabels* TMainForm::CreateColumnLabels(QPlainTextEdit* edit, const c
 void TMainForm::ShowColumns(QPlainTextEdit* edit, TReportColumnLabels* labels,
                             const std::vector<std::string>& lines) {
   const std::vector<TReportColumn> columns =
-      ReportColumns(lines, edit->fontMetrics(), edit->logicalDpiX(), DecimalSeparator());
+      ReportColumns(lines, edit->fontMetrics(), QFontMetrics(ColumnLabelFont(labels->font())),
+                    edit->logicalDpiX(), DecimalSeparator());
   QList<QTextOption::Tab> tabs;
   for (const TReportColumn& column : columns) {
     if (column.Left > 0) tabs.append(QTextOption::Tab(column.Left, QTextOption::LeftTab));
@@ -686,12 +718,17 @@ QWidget* TMainForm::CreateReportButtons() {
   return row;
 }
 
+// The analysis fields, the note on a noisy run and Bench Test scroll within the column when a
+// large scale factor leaves the window too little height for them; Close stays at the bottom.
 QWidget* TMainForm::CreateRightColumn() {
   auto* column = new TPreferredWidth<QWidget>(kRightColumnWidth);
   column->setObjectName("RightColumn");
   column->setMinimumWidth(kRightColumnMinimumWidth);
   column->setMaximumWidth(kRightColumnWidth);
-  QVBoxLayout* layout = ColumnLayout(column);
+  QVBoxLayout* columnLayout = ColumnLayout(column);
+  auto* fields = new QWidget;
+  fields->setObjectName("RightColumnFields");
+  QVBoxLayout* layout = ColumnLayout(fields);
   layout->setSpacing(1);
   for (const TAnalysisEdit& design : kAnalysisEdits) {
     auto* label = new QLabel(design.Label);
@@ -712,13 +749,22 @@ QWidget* TMainForm::CreateRightColumn() {
   spreadColoursWarningLabel_->setPalette(warning);
   spreadColoursWarningLabel_->setVisible(false);
   layout->addWidget(spreadColoursWarningLabel_);
-  layout->addSpacing(6);
-  layout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
-  layout->addStretch();
+
+  rightColumnScroller_ = new TWholeContentScrollArea;
+  rightColumnScroller_->setObjectName("RightColumnScroller");
+  rightColumnScroller_->setFrameShape(QFrame::NoFrame);
+  rightColumnScroller_->setWidgetResizable(true);
+  rightColumnScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rightColumnScroller_->setWidget(fields);
+  rightColumnScroller_->viewport()->setAutoFillBackground(false);
+  columnLayout->addWidget(rightColumnScroller_);
+  columnLayout->addSpacing(6);
+  columnLayout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
+  columnLayout->addStretch();
   QPushButton* close = CreateButton("CloseBitBtn", "Close");
   close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-  layout->addWidget(close);
+  columnLayout->addWidget(close);
   return column;
 }
 
@@ -908,8 +954,8 @@ void TMainForm::ShowReport(const std::vector<std::string>& lines) {
   // During a run the view follows the lines that come in, unless the user has scrolled up from the
   // last line; otherwise new lines leave the view where it is, as they do in a rich edit.
   QScrollBar* vertical = report_->verticalScrollBar();
-  const bool follow = controller_->CommandRunning() && lines.size() > shownReport_.size() &&
-                      vertical->value() >= vertical->maximum();
+  const bool follow =
+      controller_->CommandRunning() && followReport_ && lines.size() > shownReport_.size();
   shownReport_ = lines;
   QStringList text;
   text.reserve(qsizetype(lines.size()));
@@ -951,6 +997,28 @@ void TMainForm::SetButtonCaption(TFormButton button, const std::string& caption)
 
 void TMainForm::SetStatusText(const std::string& text) {
   statusBar_->showMessage(FromEngineText(text));
+  FitStatusVerdict();
+}
+
+// The status bar shows as much of the verdict as fits beside the command's text and the progress
+// bar; the whole is in its tooltip.
+void TMainForm::FitStatusVerdict() {
+  constexpr int kLargestVerdictWidth = 520;
+  // The status bar's margins, its size grip and the spaces between its parts.
+  constexpr int kGaps = 56;
+  const QFontMetrics metrics = noiseVerdictStatusLabel_->fontMetrics();
+  const int progress = progressBar_->isVisibleTo(statusBar_) ? progressBar_->width() : 0;
+  const int room = statusBar_->width() - progress - kGaps -
+                   metrics.horizontalAdvance(statusBar_->currentMessage());
+  const int width = std::clamp(room, 0, kLargestVerdictWidth);
+  noiseVerdictStatusLabel_->setText(
+      metrics.elidedText(noiseVerdictStatusLabel_->toolTip(), Qt::ElideRight, width));
+  noiseVerdictStatusLabel_->setMaximumWidth(width);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitStatusVerdict();
 }
 
 std::string TMainForm::StatusText() const {
@@ -966,14 +1034,12 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   const QString text = FromEngineText(noise.Text);
   noiseVerdictLabel_->setText(text);
   noiseVerdictLabel_->setVisible(!text.isEmpty());
-  // The status bar shows as much as fits beside the command's text; the whole in its tooltip.
-  constexpr int kStatusVerdictWidth = 520;
-  noiseVerdictStatusLabel_->setText(noiseVerdictStatusLabel_->fontMetrics().elidedText(
-      text, Qt::ElideRight, kStatusVerdictWidth));
   noiseVerdictStatusLabel_->setToolTip(text);
   noiseVerdictStatusLabel_->setVisible(!text.isEmpty());
+  FitStatusVerdict();
   const bool veryNoisy = noise.Level == TNoiseLevel::VeryNoisy;
   spreadColoursWarningLabel_->setVisible(veryNoisy);
+  rightColumnScroller_->updateGeometry();
   edits_[static_cast<std::size_t>(TFormEdit::MaxSpreadBenchPercentage)]->setToolTip(
       veryNoisy ? spreadColoursWarningLabel_->text() : QString());
   QStringList failures;
@@ -1022,6 +1088,7 @@ void TMainForm::SetCommandRunning(bool running) {
   relativeFiguresCheckBox_->setEnabled(!running && preciseBenchmarkCheckBox_->isChecked());
   stopButton_->setEnabled(running);
   if (running) {
+    followReport_ = true;
     progressBar_->setValue(0);
     progressBar_->setFormat("");
     progressBar_->setVisible(true);

@@ -108,6 +108,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void SaveButtonClick();
@@ -144,6 +145,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void KeepSelectionTabStop();
   // The window within the screen's available area, title bar and frame included.
   void FitToScreen();
+  void FitStatusVerdict();
   // True when the user chose to stop the running command; the window then closes once it has.
   bool AskToStopForClose();
   // The check boxes of the window's options show the controller's options and change them.
@@ -169,6 +171,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QLabel* benchmarkFailuresLabel_ = nullptr;
   QLabel* noiseVerdictStatusLabel_ = nullptr;
   QLabel* spreadColoursWarningLabel_ = nullptr;
+  QScrollArea* rightColumnScroller_ = nullptr;
   QWidget* relativeFigures_ = nullptr;
   QPlainTextEdit* relativeFiguresReport_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
@@ -176,6 +179,8 @@ class TMainForm : public QMainWindow, public TMainFormView {
   TReportColumnLabels* relativeFiguresColumnLabels_ = nullptr;
   std::vector<std::string> shownReport_;
   std::vector<std::string> relativeLines_;
+  // The report shows the newest line during a run until the user scrolls up.
+  bool followReport_ = true;
   QTabWidget* reportTabs_ = nullptr;
   TBenchmarkChartView* chart_ = nullptr;
   QComboBox* chartSeries_ = nullptr;

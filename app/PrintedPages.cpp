@@ -53,17 +53,18 @@ void TPrintedPages::AddSpace() {
 }
 
 void TPrintedPages::AddColumns(const std::vector<std::string>& lines, char decimalSeparator) {
+  const QFont font = painter_.font();
+  QFont bold = font;
+  bold.setBold(true);
   const std::vector<TReportColumn> columns =
-      ReportColumns(lines, painter_.fontMetrics(), device_.logicalDpiX(), decimalSeparator);
+      ReportColumns(lines, painter_.fontMetrics(), QFontMetrics(bold, &device_),
+                    device_.logicalDpiX(), decimalSeparator);
   QStringList labels;
   std::vector<int> lefts;
   for (const TReportColumn& column : columns) {
     labels.append(column.Label);
     lefts.push_back(column.Left);
   }
-  const QFont font = painter_.font();
-  QFont bold = font;
-  bold.setBold(true);
   painter_.setFont(bold);
   AddFields(labels, lefts);
   painter_.setFont(font);

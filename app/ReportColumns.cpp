@@ -39,9 +39,10 @@ std::vector<TReportColumn> StandardColumns(qreal dpi) {
 }
 
 std::vector<TReportColumn> PreciseColumns(const std::vector<std::string>& lines,
-                                          const QFontMetrics& metrics) {
+                                          const QFontMetrics& metrics,
+                                          const QFontMetrics& labelMetrics) {
   std::vector<int> widths;
-  for (const char* label : kPreciseLabels) widths.push_back(metrics.horizontalAdvance(label));
+  for (const char* label : kPreciseLabels) widths.push_back(labelMetrics.horizontalAdvance(label));
   for (const std::string& line : lines) {
     std::string_view rest = line;
     for (std::size_t k = 0; k < kPreciseColumnCount; ++k) {
@@ -53,7 +54,8 @@ std::vector<TReportColumn> PreciseColumns(const std::vector<std::string>& lines,
       rest.remove_prefix(tab + 1);
     }
   }
-  const int gap = metrics.horizontalAdvance("   ");
+  // Tight enough that a full precise line fits the report at the window's designed size.
+  const int gap = metrics.horizontalAdvance(' ') * 3 / 2;
   std::vector<TReportColumn> columns;
   int left = 0;
   for (std::size_t k = 0; k < kPreciseColumnCount; ++k) {
@@ -66,10 +68,17 @@ std::vector<TReportColumn> PreciseColumns(const std::vector<std::string>& lines,
 }  // namespace
 
 std::vector<TReportColumn> ReportColumns(const std::vector<std::string>& lines,
-                                         const QFontMetrics& metrics, qreal dpi,
+                                         const QFontMetrics& metrics,
+                                         const QFontMetrics& labelMetrics, qreal dpi,
                                          char decimalSeparator) {
-  return AnyPreciseLine(lines, decimalSeparator) ? PreciseColumns(lines, metrics)
+  return AnyPreciseLine(lines, decimalSeparator) ? PreciseColumns(lines, metrics, labelMetrics)
                                                  : StandardColumns(dpi);
+}
+
+QFont ColumnLabelFont(const QFont& reportFont) {
+  QFont font = reportFont;
+  font.setStretch(QFont::Condensed);
+  return font;
 }
 
 TReportColumnLabels::TReportColumnLabels(int textLeft, QWidget* parent)
@@ -86,9 +95,7 @@ void TReportColumnLabels::SetColumns(const std::vector<TReportColumn>& columns) 
   columns_ = columns;
   for (QLabel* label : labels_) delete label;
   labels_.clear();
-  // The columns are narrower than their labels in most fonts; a condensed face keeps them apart.
-  QFont labelFont = font();
-  labelFont.setStretch(QFont::Condensed);
+  const QFont labelFont = ColumnLabelFont(font());
   int height = 0;
   for (const TReportColumn& column : columns_) {
     auto* label = new QLabel(column.Label, this);
