@@ -106,7 +106,7 @@ TChartScale ScaleOf(const TChartMetrics& m, const QRect& area, double scale) {
 }
 
 void DrawLegend(QPainter& painter, const QRect& area, const TChartMetrics& m, int series,
-                bool relative) {
+                bool relative, bool precise) {
   const QFontMetrics metrics = painter.fontMetrics();
   int x = area.left() + m.Margin;
   const int y = area.top() + m.Margin;
@@ -125,10 +125,13 @@ void DrawLegend(QPainter& painter, const QRect& area, const TChartMetrics& m, in
         entry(kSeriesColours[k], kSeriesNames[k]);
     }
   }
-  const QString note = relative ? QString("percent of %1 (its 100 marked), lower is faster")
+  // As much of the note as the width leaves; the tooltip says it all.
+  const QString note = relative ? QString("(percent of %1, lower is faster)")
                                       .arg(CandidateLabel(std::string(ReferenceEntryName)))
-                                : QString("(lower is faster; whiskers: 95 % intervals)");
-  painter.drawText(QPoint(x, y + metrics.ascent()), note);
+                       : precise ? QString("(lower is faster; whiskers: 95 % intervals)")
+                                 : QString("(lower is faster)");
+  painter.drawText(QPoint(x, y + metrics.ascent()),
+                   metrics.elidedText(note, Qt::ElideRight, area.right() - m.Margin - x));
 }
 
 // The scale's labels, each centred on its grid line.
@@ -255,7 +258,8 @@ TBenchmarkChartView::TBenchmarkChartView(QWidget* parent) : QWidget(parent) {
       "One group per candidate, one bar per placement copy: the figures of its fastest line.\n"
       "A thin line after a bar reaches the slowest of its repeated runs (Bench Test);\n"
       "whiskers show the 95 % interval of a precise figure.\n"
-      "The spread is that of the candidate's lines in the figures shown, coloured as Max Spread.");
+      "The spread is that of the candidate's lines in the figures shown, coloured as Max Spread.\n"
+      "Relative figures: percent of the reference measured with it, whose 100 is marked.");
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
@@ -305,7 +309,7 @@ void TBenchmarkChartView::RenderHeader(QPainter& painter, const QRect& area) con
   painter.setFont(font());
   painter.setPen(QColor(0, 0, 0));
   const TChartMetrics m(painter.fontMetrics(), groups_);
-  DrawLegend(painter, area, m, series_, relative_);
+  DrawLegend(painter, area, m, series_, relative_, AnyPrecise(groups_));
   if (!groups_.empty()) {
     DrawScaleLabels(painter, area, m, ScaleOf(m, area, ChartScaleOf(groups_, series_, relative_)));
   }

@@ -64,7 +64,7 @@ constexpr int kFontPointSize = 8;
 // Widths that the columns take when there is room, and the least they shrink to on a small
 // screen (a large scale factor).
 constexpr int kSelectionWidth = 211;
-constexpr int kSelectionMinimumWidth = 165;
+constexpr int kSelectionMinimumWidth = 185;
 constexpr int kRightColumnWidth = 162;
 constexpr int kRightColumnMinimumWidth = 125;
 constexpr int kReportMinimumWidth = 200;
