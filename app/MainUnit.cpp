@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -1003,6 +1002,7 @@ void TMainForm::SetStatusText(const std::string& text) {
 // The status bar shows as much of the verdict as fits beside the command's text and the progress
 // bar; the whole is in its tooltip.
 void TMainForm::FitStatusVerdict() {
+  if (noiseVerdictStatusLabel_ == nullptr) return;
   constexpr int kLargestVerdictWidth = 520;
   // The status bar's margins, its size grip and the spaces between its parts.
   constexpr int kGaps = 56;
