@@ -181,10 +181,9 @@ class TProgressListener : public TBenchmarkListener {
                                                   : std::string();
       progress.StepStarted = TCommandProgress::TClock::now();
       if (command_.Precise()) {
-        const std::string round = told.Round > 0 ? "round " + std::to_string(told.Round) + " of " +
-                                                       std::to_string(told.RoundCount)
-                                                 : std::string();
-        progress.Step = round.empty() || sub.empty() ? round + sub : round + ", " + sub;
+        progress.Round = told.Round;
+        progress.RoundCount = told.Round > 0 ? told.RoundCount : 0;
+        progress.Step = sub;
         const int passes = progress.PassCount > 0 ? progress.PassCount : 1;
         progress.RunFraction = (pass_ + told.RunFraction) / passes;
         progress.SecondsLeft = passes == 1 ? told.SecondsLeft : -1;

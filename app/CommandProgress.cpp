@@ -50,18 +50,26 @@ TProgressDisplay DisplayProgress(const TCommandProgress& progress,
 
   TProgressDisplay display;
   display.Fraction = fraction;
-  if (progress.EntryCount > 0) {
-    display.Bar = std::to_string(progress.Entry) + " of " + std::to_string(progress.EntryCount);
+  // The pass and the round that the entries are counted within, outermost first.
+  std::string within;
+  if (progress.PassCount > 0) {
+    within = "pass " + std::to_string(progress.Pass) + " of " + std::to_string(progress.PassCount);
   }
+  if (progress.RoundCount > 0) {
+    within += (within.empty() ? "" : ", ") + std::string("round ") +
+              std::to_string(progress.Round) + " of " + std::to_string(progress.RoundCount);
+  }
+  display.BarCountsTheWholeRun = within.empty();
+  const std::string entries = progress.EntryCount > 0 ? std::to_string(progress.Entry) + " of " +
+                                                            std::to_string(progress.EntryCount)
+                                                      : std::string();
+  display.Bar = within.empty() || entries.empty() ? within + entries : within + ", " + entries;
 
   std::string& status = display.Status;
   status = progress.Activity;
-  if (progress.PassCount > 0) {
-    status += ", pass " + std::to_string(progress.Pass) + " of " +
-              std::to_string(progress.PassCount) + ",";
-  }
+  if (!within.empty()) status += ", " + within + ",";
   if (progress.Entry > 0) {
-    status += " " + display.Bar + ": " + progress.EntryName;
+    status += " " + entries + ": " + progress.EntryName;
     if (!progress.Step.empty()) {
       status += ", " + progress.Step;
       if (progress.StepFraction >= 0) status += " (" + Percent(progress.StepFraction) + ")";

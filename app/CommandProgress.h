@@ -14,6 +14,9 @@ struct TCommandProgress {
   // Bench Test's pass, from 1, and the number of passes; 0 for the other commands.
   int Pass = 0;
   int PassCount = 0;
+  // The precise mode's round, from 1, and the number of rounds; 0 for the other modes.
+  int Round = 0;
+  int RoundCount = 0;
   // The entry now running, from 1, of the entries that the command runs; 0 before the first.
   std::size_t Entry = 0;
   std::size_t EntryCount = 0;
@@ -37,8 +40,11 @@ struct TProgressDisplay {
   // The status bar's text: "Validating 3 of 23: StrToInt32_GAV_Pas_24_a, test 31 (40 %), about
   // 5 min left".
   std::string Status;
-  // The progress bar's text: "3 of 23".
+  // The progress bar's text: "3 of 23", or with the pass and the round that the count is within:
+  // "pass 2 of 3, round 3 of 100, 76 of 89".
   std::string Bar;
+  // The bar's count is one of the whole run, so a percentage beside it agrees with it.
+  bool BarCountsTheWholeRun = true;
   // 0 to 1.
   double Fraction = 0;
 };

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -45,6 +46,8 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
+#include "app/PrintedPages.h"
+#include "app/ReportColumns.h"
 #include "app/RunLog.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
@@ -70,16 +73,6 @@ constexpr int kSpacing = 6;
 // A few times a second: often enough to watch, rare enough to cost the measured loops nothing.
 constexpr int kProgressIntervalMilliseconds = 250;
 constexpr int kProgressSteps = 1000;
-
-// The report's columns: the label over each and the tab stop, in points, where the column starts.
-struct TReportColumn {
-  const char* Label;
-  double TabStopPoints;
-};
-constexpr TReportColumn kReportColumns[] = {
-    {"Function Name", 0}, {"Align", 120},     {"SubBench1", 155},
-    {"SubBench2", 200},   {"SubBench3", 245}, {"Bench", 300},
-};
 
 // The right column's edits, top to bottom, each under its label; the gap after an edit
 // separates the spread of repeated runs from the spread of the placement copies.
@@ -115,6 +108,9 @@ constexpr TChartSeriesChoice kChartSeriesChoices[] = {
     {"SubBench2", 1},
     {"SubBench3", 2},
 };
+
+// The chart block's choices: the report's figures or the relative figures.
+constexpr int kRelativeChartBlock = 1;
 
 // The custom event that stands for the command-line message the window posts to itself.
 const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -187,6 +183,26 @@ QString ProposedSaveFolder() {
                                .c_str());
 }
 
+// A scroll area that asks for the whole height of its content at its width, so that it scrolls
+// only when the window cannot give that.
+class TWholeContentScrollArea : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    QSize hint = widget()->sizeHint();
+    const int width = viewport()->width() > 0 ? viewport()->width() : hint.width();
+    if (widget()->hasHeightForWidth()) hint.setHeight(widget()->heightForWidth(width));
+    return hint + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+};
+
+// A widget whose height does not depend on its width for the layouts around it; its own layout
+// still gives wrapped texts the height that they need within it.
+template <typename TWidget>
+class TWithoutHeightForWidth : public TWidget {
+ public:
+  bool hasHeightForWidth() const override { return false; }
+};
+
 QVBoxLayout* ColumnLayout(QWidget* column) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -195,6 +211,23 @@ QVBoxLayout* ColumnLayout(QWidget* column) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kPlatformSizeHintsNoise = "This plugin does not support propagateSizeHints()";
+QtMessageHandler messageHandlerBeforeFilter = nullptr;
+
+void PassAllButPlatformNoise(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+  if (message.contains(QLatin1String(kPlatformSizeHintsNoise))) return;
+  messageHandlerBeforeFilter(type, context, message);
+}
+
+}  // namespace
+
+void FilterPlatformNoise() {
+  messageHandlerBeforeFilter = qInstallMessageHandler(PassAllButPlatformNoise);
+}
 
 // The program's icon lives in this static library, whose resources must be registered by a call.
 static void RegisterWindowResources() {
@@ -214,7 +247,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
 
   // The controls keep their designed sizes; on a screen too small for them the client area
   // scrolls instead of pushing the window off the screen.
-  auto* client = new QWidget;
+  auto* client = new TWithoutHeightForWidth<QWidget>;
   client->setObjectName("ClientArea");
   auto* clientLayout = new QVBoxLayout(client);
   clientLayout->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +270,13 @@ TMainForm::TMainForm(std::vector<std::string> arguments, TMessageDisplay message
   scroller->setObjectName("ClientScroller");
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidgetResizable(true);
-  scroller->setWidget(client);
+  // The scroller would make the client as tall as its wrapped texts prefer at its width, and so
+  // scroll a window that still has room for its controls' least heights.
+  auto* clientHolder = new QWidget;
+  auto* holderLayout = new QVBoxLayout(clientHolder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->addWidget(client);
+  scroller->setWidget(clientHolder);
   setCentralWidget(scroller);
 
   statusBar_ = new QStatusBar(this);
@@ -474,6 +513,8 @@ QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
 
   functionSelectionButtons_ = new QButtonGroup(functionSelectionGroup_);
   functionSelectionButtons_->setExclusive(true);
+  connect(functionSelectionButtons_, &QButtonGroup::idToggled, this,
+          [this] { KeepSelectionTabStop(); });
   idleOnlyControls_.push_back(functionSelectionGroup_);
   return functionSelectionGroup_;
 }
@@ -505,29 +546,16 @@ QWidget* TMainForm::CreateReportPage() {
   report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   report_->setMinimumWidth(kReportMinimumWidth);
   UseTooltipColours(report_);
+  // The user's own scrolling (not the program's) decides whether the report follows a run.
+  connect(report_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    const QScrollBar* vertical = report_->verticalScrollBar();
+    followReport_ = vertical->sliderPosition() >= vertical->maximum();
+  });
 
-  // The column labels sit over the tab stops, which are in pixels of this screen.
-  auto* labels = new QWidget;
-  labels->setObjectName("ReportColumnLabels");
-  const double pixelsPerPoint = report_->logicalDpiX() / 72.0;
-  QTextOption option = report_->document()->defaultTextOption();
-  QList<QTextOption::Tab> tabs;
-  const int textLeft = report_->frameWidth() + int(report_->document()->documentMargin());
-  // The columns are narrower than their labels in most fonts; a condensed face keeps them apart.
-  QFont columnLabelFont = font();
-  columnLabelFont.setStretch(QFont::Condensed);
-  int labelHeight = 0;
-  for (const TReportColumn& column : kReportColumns) {
-    const double position = column.TabStopPoints * pixelsPerPoint;
-    if (column.TabStopPoints > 0) tabs.append(QTextOption::Tab(position, QTextOption::LeftTab));
-    auto* label = new QLabel(column.Label, labels);
-    label->setFont(columnLabelFont);
-    label->move(textLeft + qRound(position), 1);
-    labelHeight = label->sizeHint().height();
-  }
-  labels->setFixedHeight(labelHeight + 3);
-  option.setTabs(tabs);
-  report_->document()->setDefaultTextOption(option);
+  // The column labels sit over the tab stops, which are in pixels of this screen, and follow the
+  // report's sideways scroll.
+  reportColumnLabels_ = CreateColumnLabels(report_, "ReportColumnLabels");
+  ShowColumns(report_, reportColumnLabels_, {});
 
   noiseVerdictLabel_ = new QLabel;
   noiseVerdictLabel_->setObjectName("NoiseVerdictLabel");
@@ -560,13 +588,15 @@ QWidget* TMainForm::CreateReportPage() {
   relativeFiguresReport_->setLineWrapMode(QPlainTextEdit::NoWrap);
   relativeFiguresReport_->setFocusPolicy(Qt::ClickFocus);
   relativeFiguresReport_->setMaximumHeight(120);
-  relativeFiguresReport_->document()->setDefaultTextOption(option);
   UseTooltipColours(relativeFiguresReport_);
+  relativeFiguresColumnLabels_ =
+      CreateColumnLabels(relativeFiguresReport_, "RelativeFiguresColumnLabels");
   relativeLayout->addWidget(relativeCaption);
+  relativeLayout->addWidget(relativeFiguresColumnLabels_);
   relativeLayout->addWidget(relativeFiguresReport_);
   relativeFigures_->setVisible(false);
 
-  layout->addWidget(labels);
+  layout->addWidget(reportColumnLabels_);
   layout->addWidget(report_, 1);
   layout->addWidget(noiseVerdictLabel_);
   layout->addWidget(benchmarkFailuresLabel_);
@@ -581,7 +611,16 @@ QWidget* TMainForm::CreateChartPage() {
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
 
-  auto* controls = new QHBoxLayout;
+  // Two rows of choices, so that they do not widen a narrow window.
+  auto* controls = new QGridLayout;
+  controls->setContentsMargins(0, 0, 0, 0);
+  controls->setVerticalSpacing(2);
+  auto* blockLabel = new QLabel("&Show:");
+  chartBlock_ = new QComboBox;
+  chartBlock_->setObjectName("ChartBlockComboBox");
+  chartBlock_->addItem("Report figures");
+  chartBlock_->addItem("Relative figures");
+  blockLabel->setBuddy(chartBlock_);
   auto* seriesLabel = new QLabel("&Figures:");
   chartSeries_ = new QComboBox;
   chartSeries_->setObjectName("ChartSeriesComboBox");
@@ -589,25 +628,78 @@ QWidget* TMainForm::CreateChartPage() {
     chartSeries_->addItem(choice.Text, choice.Series);
   seriesLabel->setBuddy(chartSeries_);
   QPushButton* save = CreateButton("SaveChartButton", "Save Chart...");
-  controls->addWidget(seriesLabel);
-  controls->addWidget(chartSeries_);
-  controls->addStretch();
-  controls->addWidget(save);
+  controls->addWidget(blockLabel, 0, 0);
+  controls->addWidget(chartBlock_, 0, 1);
+  controls->addWidget(seriesLabel, 1, 0);
+  controls->addWidget(chartSeries_, 1, 1);
+  controls->setColumnStretch(2, 1);
+  controls->addWidget(save, 0, 3);
   layout->addLayout(controls);
 
   chart_ = new TBenchmarkChartView;
   chart_->setObjectName("BenchmarkChart");
-  auto* scroller = new QScrollArea;
-  scroller->setObjectName("ChartScroller");
-  scroller->setWidgetResizable(true);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroller->setWidget(chart_);
-  layout->addWidget(scroller, 1);
+  layout->addWidget(new TBenchmarkChartScroller(chart_), 1);
 
   connect(chartSeries_, &QComboBox::currentIndexChanged, this,
           [this](int index) { chart_->SetSeries(chartSeries_->itemData(index).toInt()); });
+  connect(chartBlock_, &QComboBox::currentIndexChanged, this, [this] { ShowChart(); });
   connect(save, &QPushButton::clicked, this, &TMainForm::SaveChartButtonClick);
+  ShowChart();
   return page;
+}
+
+bool TMainForm::ChartShowsRelativeFigures() const {
+  return chartBlock_->currentIndex() == kRelativeChartBlock;
+}
+
+// The chart of the report's lines, or of the relative figures when they are chosen and there.
+void TMainForm::ShowChart() {
+  const bool relativeShown = !relativeLines_.empty();
+  chartBlock_->setEnabled(relativeShown);
+  if (!relativeShown && ChartShowsRelativeFigures()) {
+    chartBlock_->setCurrentIndex(0);
+    return;
+  }
+  const bool relative = ChartShowsRelativeFigures();
+  chartSeries_->setItemText(0, relative ? "Bench" : "Stacked");
+  chart_->SetRelative(relative);
+  chart_->SetGroups(ChartGroupsOf(relative ? relativeLines_ : shownReport_));
+}
+
+std::vector<TChartGroup> TMainForm::ChartGroupsOf(const std::vector<std::string>& lines) const {
+  return BenchmarkChartGroups(lines, DecimalSeparator());
+}
+
+TReportColumnLabels* TMainForm::CreateColumnLabels(QPlainTextEdit* edit, const char* name) {
+  auto* labels =
+      new TReportColumnLabels(edit->frameWidth() + int(edit->document()->documentMargin()));
+  labels->setObjectName(name);
+  labels->setFont(font());
+  connect(edit->horizontalScrollBar(), &QScrollBar::valueChanged, labels,
+          &TReportColumnLabels::SetOffset);
+  return labels;
+}
+
+// The tab stops and labels of the columns that `lines` need.
+void TMainForm::ShowColumns(QPlainTextEdit* edit, TReportColumnLabels* labels,
+                            const std::vector<std::string>& lines) {
+  const std::vector<TReportColumn> columns =
+      ReportColumns(lines, edit->fontMetrics(), QFontMetrics(ColumnLabelFont(labels->font())),
+                    edit->logicalDpiX(), DecimalSeparator());
+  QList<QTextOption::Tab> tabs;
+  for (const TReportColumn& column : columns) {
+    if (column.Left > 0) tabs.append(QTextOption::Tab(column.Left, QTextOption::LeftTab));
+  }
+  QTextOption option = edit->document()->defaultTextOption();
+  if (option.tabs() != tabs) {
+    option.setTabs(tabs);
+    edit->document()->setDefaultTextOption(option);
+  }
+  labels->SetColumns(columns);
+}
+
+char TMainForm::DecimalSeparator() const {
+  return controller_ ? controller_->Report().DecimalSeparator : '.';
 }
 
 QWidget* TMainForm::CreateReportButtons() {
@@ -642,12 +734,17 @@ QWidget* TMainForm::CreateReportButtons() {
   return row;
 }
 
+// The analysis fields, the note on a noisy run and Bench Test scroll within the column when a
+// large scale factor leaves the window too little height for them; Close stays at the bottom.
 QWidget* TMainForm::CreateRightColumn() {
   auto* column = new TPreferredWidth<QWidget>(kRightColumnWidth);
   column->setObjectName("RightColumn");
   column->setMinimumWidth(kRightColumnMinimumWidth);
   column->setMaximumWidth(kRightColumnWidth);
-  QVBoxLayout* layout = ColumnLayout(column);
+  QVBoxLayout* columnLayout = ColumnLayout(column);
+  auto* fields = new QWidget;
+  fields->setObjectName("RightColumnFields");
+  QVBoxLayout* layout = ColumnLayout(fields);
   layout->setSpacing(1);
   for (const TAnalysisEdit& design : kAnalysisEdits) {
     auto* label = new QLabel(design.Label);
@@ -668,13 +765,22 @@ QWidget* TMainForm::CreateRightColumn() {
   spreadColoursWarningLabel_->setPalette(warning);
   spreadColoursWarningLabel_->setVisible(false);
   layout->addWidget(spreadColoursWarningLabel_);
-  layout->addSpacing(6);
-  layout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
-  layout->addStretch();
+
+  rightColumnScroller_ = new TWholeContentScrollArea;
+  rightColumnScroller_->setObjectName("RightColumnScroller");
+  rightColumnScroller_->setFrameShape(QFrame::NoFrame);
+  rightColumnScroller_->setWidgetResizable(true);
+  rightColumnScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rightColumnScroller_->setWidget(fields);
+  rightColumnScroller_->viewport()->setAutoFillBackground(false);
+  columnLayout->addWidget(rightColumnScroller_);
+  columnLayout->addSpacing(6);
+  columnLayout->addWidget(CreateCommandButton(TFormButton::BenchTest, "BenchTestButton"));
+  columnLayout->addStretch();
   QPushButton* close = CreateButton("CloseBitBtn", "Close");
   close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-  layout->addWidget(close);
+  columnLayout->addWidget(close);
   return column;
 }
 
@@ -753,11 +859,13 @@ void TMainForm::FillFunctionSelectionRadioGroup() {
   QWidget* previous = relativeFiguresCheckBox_;
   for (int index = 0; index < selection.Count(); ++index) {
     auto* button = new QRadioButton(FromEngineText(selection.Item(index)));
+    button->installEventFilter(this);
     functionSelectionButtons_->addButton(button, index);
     functionSelectionItems_->insertWidget(index, button);
     QWidget::setTabOrder(previous, button);
     previous = button;
   }
+  KeepSelectionTabStop();
 }
 
 void TMainForm::ShowSelectedFunction(int index) {
@@ -781,8 +889,31 @@ void TMainForm::ShowSelectedFunction(int index) {
 void TMainForm::ScrollSelectionIntoView() {
   QAbstractButton* checked = functionSelectionButtons_->checkedButton();
   if (checked == nullptr) return;
-  functionSelectionScroller_->ensureVisible(0, checked->y() + checked->height() / 2, 0,
-                                            checked->height());
+  ScrollIntoSelectionView(checked);
+}
+
+void TMainForm::ScrollIntoSelectionView(QWidget* item) {
+  functionSelectionScroller_->ensureVisible(0, item->y() + item->height() / 2, 0, item->height());
+}
+
+// Tab reaches the list at its selected entry (the first when none is), as in a radio group; the
+// arrow keys move between the entries.
+void TMainForm::KeepSelectionTabStop() {
+  QAbstractButton* stop = functionSelectionButtons_->checkedButton();
+  const QList<QAbstractButton*> buttons = functionSelectionButtons_->buttons();
+  if (stop == nullptr && !buttons.isEmpty()) stop = functionSelectionButtons_->button(0);
+  for (QAbstractButton* button : buttons)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// An entry that gets the focus, by Tab or by an arrow key, scrolls into view.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button != nullptr && functionSelectionButtons_->id(button) >= 0)
+      ScrollIntoSelectionView(button);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FitToScreen() {
@@ -836,17 +967,22 @@ void TMainForm::ShowMessageBox(const std::string& caption, const std::string& me
 
 void TMainForm::ShowReport(const std::vector<std::string>& lines) {
   if (lines == shownReport_) return;
+  // During a run the view follows the lines that come in, unless the user has scrolled up from the
+  // last line; otherwise new lines leave the view where it is, as they do in a rich edit.
+  QScrollBar* vertical = report_->verticalScrollBar();
+  const bool follow =
+      controller_->CommandRunning() && followReport_ && lines.size() > shownReport_.size();
   shownReport_ = lines;
   QStringList text;
   text.reserve(qsizetype(lines.size()));
   for (const std::string& line : lines) text.append(FromEngineText(line));
-  // New lines leave the view where it is, as they do when lines are added to a rich edit.
-  const int vertical = report_->verticalScrollBar()->value();
+  const int verticalValue = vertical->value();
   const int horizontal = report_->horizontalScrollBar()->value();
+  ShowColumns(report_, reportColumnLabels_, lines);
   report_->setPlainText(text.join(QChar('\n')));
-  report_->verticalScrollBar()->setValue(vertical);
+  vertical->setValue(follow ? vertical->maximum() : verticalValue);
   report_->horizontalScrollBar()->setValue(horizontal);
-  chart_->SetGroups(BenchmarkChartGroups(lines, controller_->Report().DecimalSeparator));
+  if (!ChartShowsRelativeFigures()) ShowChart();
 }
 
 void TMainForm::ScrollReportToTop() {
@@ -877,6 +1013,29 @@ void TMainForm::SetButtonCaption(TFormButton button, const std::string& caption)
 
 void TMainForm::SetStatusText(const std::string& text) {
   statusBar_->showMessage(FromEngineText(text));
+  FitStatusVerdict();
+}
+
+// The status bar shows as much of the verdict as fits beside the command's text and the progress
+// bar; the whole is in its tooltip.
+void TMainForm::FitStatusVerdict() {
+  if (noiseVerdictStatusLabel_ == nullptr) return;
+  constexpr int kLargestVerdictWidth = 520;
+  // The status bar's margins, its size grip and the spaces between its parts.
+  constexpr int kGaps = 56;
+  const QFontMetrics metrics = noiseVerdictStatusLabel_->fontMetrics();
+  const int progress = progressBar_->isVisibleTo(statusBar_) ? progressBar_->width() : 0;
+  const int room = statusBar_->width() - progress - kGaps -
+                   metrics.horizontalAdvance(statusBar_->currentMessage());
+  const int width = std::clamp(room, 0, kLargestVerdictWidth);
+  noiseVerdictStatusLabel_->setText(
+      metrics.elidedText(noiseVerdictStatusLabel_->toolTip(), Qt::ElideRight, width));
+  noiseVerdictStatusLabel_->setMaximumWidth(width);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitStatusVerdict();
 }
 
 std::string TMainForm::StatusText() const {
@@ -892,14 +1051,12 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   const QString text = FromEngineText(noise.Text);
   noiseVerdictLabel_->setText(text);
   noiseVerdictLabel_->setVisible(!text.isEmpty());
-  // The status bar shows as much as fits beside the command's text; the whole in its tooltip.
-  constexpr int kStatusVerdictWidth = 520;
-  noiseVerdictStatusLabel_->setText(noiseVerdictStatusLabel_->fontMetrics().elidedText(
-      text, Qt::ElideRight, kStatusVerdictWidth));
   noiseVerdictStatusLabel_->setToolTip(text);
   noiseVerdictStatusLabel_->setVisible(!text.isEmpty());
+  FitStatusVerdict();
   const bool veryNoisy = noise.Level == TNoiseLevel::VeryNoisy;
   spreadColoursWarningLabel_->setVisible(veryNoisy);
+  rightColumnScroller_->updateGeometry();
   edits_[static_cast<std::size_t>(TFormEdit::MaxSpreadBenchPercentage)]->setToolTip(
       veryNoisy ? spreadColoursWarningLabel_->text() : QString());
   QStringList failures;
@@ -911,10 +1068,13 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   benchmarkFailuresLabel_->setText(failures.isEmpty() ? QString()
                                                       : "Failed: " + failures.join("\nFailed: "));
   benchmarkFailuresLabel_->setVisible(!failures.isEmpty());
+  relativeLines_ = notes.RelativeLines;
   QStringList relative;
-  for (const std::string& line : notes.RelativeLines) relative.append(FromEngineText(line));
+  for (const std::string& line : relativeLines_) relative.append(FromEngineText(line));
+  ShowColumns(relativeFiguresReport_, relativeFiguresColumnLabels_, relativeLines_);
   relativeFiguresReport_->setPlainText(relative.join(QChar('\n')));
   relativeFigures_->setVisible(!relative.isEmpty());
+  ShowChart();
 }
 
 void TMainForm::SetFasterValidationChecked(bool checked) {
@@ -945,6 +1105,7 @@ void TMainForm::SetCommandRunning(bool running) {
   relativeFiguresCheckBox_->setEnabled(!running && preciseBenchmarkCheckBox_->isChecked());
   stopButton_->setEnabled(running);
   if (running) {
+    followReport_ = true;
     progressBar_->setValue(0);
     progressBar_->setFormat("");
     progressBar_->setVisible(true);
@@ -960,7 +1121,10 @@ void TMainForm::SetCommandRunning(bool running) {
 void TMainForm::ShowProgress(const TProgressDisplay& progress) {
   progressBar_->setValue(qRound(progress.Fraction * kProgressSteps));
   const QString bar = FromEngineText(progress.Bar);
-  progressBar_->setFormat(bar.isEmpty() ? QString("%p %") : bar + "  (%p %)");
+  progressBar_->setFormat(bar.isEmpty()                   ? QString("%p %")
+                          : progress.BarCountsTheWholeRun ? bar + "  (%p %)"
+                                                          : bar);
+  progressBar_->setToolTip(FromEngineText(progress.Status));
 }
 
 // Any thread: the tasks run on the user-interface thread once its event loop gets to them.
@@ -1105,28 +1269,43 @@ void TMainForm::PrintSpeedButtonClick() {
   PrintReport(printer);
 }
 
-// The report's text as it shows, then the chart on a page of its own, in one document.
+// The title, the date and the machine, the report under its column labels with what the window
+// shows under it, then the charts from a page of their own on.
 void TMainForm::PrintReport(QPrinter& printer) {
   printer.setDocName(kPrintDocumentName);
-  std::unique_ptr<QTextDocument> document(report_->document()->clone());
-  if (!chart_->Groups().empty()) {
-    const QImage image = chart_->Image(std::max(chart_->width(), 640));
-    document->addResource(QTextDocument::ImageResource, QUrl("chart.png"), image);
-    QTextCursor cursor(document.get());
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat pageBreak;
-    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(pageBreak);
-    QTextImageFormat chart;
-    chart.setName("chart.png");
-    // As wide as the page's text at most, in the document's pixels of this screen.
-    const qreal pageWidth =
-        printer.pageLayout().paintRect(QPageLayout::Point).width() * report_->logicalDpiX() / 72.0 -
-        2 * document->documentMargin();
-    chart.setWidth(std::min<qreal>(pageWidth, image.width()));
-    cursor.insertImage(chart);
+  if (printer.pageLayout().margins().isNull())
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+  TPrintedPages pages(printer, report_->font(), kPrintDocumentName);
+  PrintReport(pages);
+}
+
+void TMainForm::PrintReport(TPrintedPages& pages) {
+  pages.AddTitle(kPrintDocumentName);
+  pages.AddParagraph(FromEngineText(ShortDateText() + " " + LongTimeText()));
+  pages.AddParagraph(FromEngineText(RunLogSystemLine()));
+  pages.AddSpace();
+  pages.AddColumns(shownReport_, DecimalSeparator());
+  for (const QLabel* note : {noiseVerdictLabel_, benchmarkFailuresLabel_}) {
+    if (!note->text().isEmpty()) pages.AddParagraph(note->text());
   }
-  document->print(&printer);
+  if (!relativeLines_.empty()) {
+    pages.AddSpace();
+    pages.AddParagraph(findChild<QLabel*>("RelativeFiguresCaption")->text());
+    pages.AddColumns(relativeLines_, DecimalSeparator());
+  }
+  // The report's chart as the window shows its figures, then that of the relative figures.
+  std::vector<std::unique_ptr<TBenchmarkChartView>> charts;
+  for (const bool relative : {false, true}) {
+    auto chart = std::make_unique<TBenchmarkChartView>();
+    chart->setFont(chart_->font());
+    chart->SetSeries(chart_->Series());
+    chart->SetRelative(relative);
+    chart->SetGroups(ChartGroupsOf(relative ? relativeLines_ : shownReport_));
+    if (!chart->Groups().empty()) charts.push_back(std::move(chart));
+  }
+  if (!charts.empty()) pages.StartNewPage();
+  for (const auto& chart : charts) pages.AddChart(*chart, std::max(chart_->width(), 640));
+  pages.Finish();
 }
 
 void TMainForm::SaveChartButtonClick() {

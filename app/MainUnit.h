@@ -28,7 +28,15 @@ class QTimer;
 class QVBoxLayout;
 class TAboutForm;
 class TBenchmarkChartView;
+class TPrintedPages;
+class TReportColumnLabels;
+struct TChartGroup;
 class TMainFormController;
+
+// Drops the offscreen platform's "This plugin does not support propagateSizeHints()", which it says
+// of every window it shows and which would bury an unattended run's own messages on standard
+// error; every other message goes to the handler that was installed before.
+void FilterPlatformNoise();
 
 // Where the window's message boxes go: dialogs, or, when no one can see the window (an unattended
 // run, or a platform without a display), one line each on standard error, so that nothing waits
@@ -52,12 +60,14 @@ class TMainForm : public QMainWindow, public TMainFormView {
   TMainFormController& Controller() { return *controller_; }
 
   // The Save and Print commands once the dialog has given a file name or a set-up printer. The
-  // printed report is followed by the chart on a page of its own when the report holds benchmark
-  // lines.
+  // printed report gives the date and the machine, its columns' labels and the notes under it, and
+  // is followed by the charts from a page of their own on, when the report holds benchmark lines;
+  // no chart is split in its groups or drawn into the margins.
   void SaveReport(const QString& fileName);
   // The last run's results as CSV.
   void SaveResultsCsv(const QString& fileName);
   void PrintReport(QPrinter& printer);
+  void PrintReport(TPrintedPages& pages);
   // The chart as a PNG image, as wide as it is shown and as tall as all its groups need.
   void SaveChart(const QString& fileName);
 
@@ -95,8 +105,10 @@ class TMainForm : public QMainWindow, public TMainFormView {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void SaveButtonClick();
@@ -111,6 +123,13 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QWidget* CreateReportTabs();
   QWidget* CreateReportPage();
   QWidget* CreateChartPage();
+  bool ChartShowsRelativeFigures() const;
+  void ShowChart();
+  std::vector<TChartGroup> ChartGroupsOf(const std::vector<std::string>& lines) const;
+  TReportColumnLabels* CreateColumnLabels(QPlainTextEdit* edit, const char* name);
+  void ShowColumns(QPlainTextEdit* edit, TReportColumnLabels* labels,
+                   const std::vector<std::string>& lines);
+  char DecimalSeparator() const;
   QWidget* CreateReportButtons();
   QWidget* CreateRightColumn();
   QPushButton* CreateButton(const char* name, const char* caption);
@@ -122,8 +141,11 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void FillFunctionSelectionRadioGroup();
   void ShowSelectedFunction(int index);
   void ScrollSelectionIntoView();
+  void ScrollIntoSelectionView(QWidget* item);
+  void KeepSelectionTabStop();
   // The window within the screen's available area, title bar and frame included.
   void FitToScreen();
+  void FitStatusVerdict();
   // True when the user chose to stop the running command; the window then closes once it has.
   bool AskToStopForClose();
   // The check boxes of the window's options show the controller's options and change them.
@@ -149,13 +171,20 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QLabel* benchmarkFailuresLabel_ = nullptr;
   QLabel* noiseVerdictStatusLabel_ = nullptr;
   QLabel* spreadColoursWarningLabel_ = nullptr;
+  QScrollArea* rightColumnScroller_ = nullptr;
   QWidget* relativeFigures_ = nullptr;
   QPlainTextEdit* relativeFiguresReport_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
+  TReportColumnLabels* reportColumnLabels_ = nullptr;
+  TReportColumnLabels* relativeFiguresColumnLabels_ = nullptr;
   std::vector<std::string> shownReport_;
+  std::vector<std::string> relativeLines_;
+  // The report shows the newest line during a run until the user scrolls up.
+  bool followReport_ = true;
   QTabWidget* reportTabs_ = nullptr;
   TBenchmarkChartView* chart_ = nullptr;
   QComboBox* chartSeries_ = nullptr;
+  QComboBox* chartBlock_ = nullptr;
   QGroupBox* functionSelectionGroup_ = nullptr;
   QScrollArea* functionSelectionScroller_ = nullptr;
   QVBoxLayout* functionSelectionItems_ = nullptr;

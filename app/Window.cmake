@@ -1,7 +1,8 @@
 # The Qt window, the about box, the chart and the program itself.
 find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport Test)
 
-add_library(s32_window STATIC MainUnit.cpp AboutUnit.cpp BenchmarkChartUnit.cpp StrToInt32.qrc)
+add_library(s32_window STATIC MainUnit.cpp AboutUnit.cpp BenchmarkChartUnit.cpp PrintedPages.cpp ReportColumns.cpp
+                             StrToInt32.qrc)
 set_target_properties(s32_window PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(s32_window PUBLIC s32_shell Qt6::Widgets Qt6::PrintSupport)
 

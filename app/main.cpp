@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
   ChoosePlatform();
+  FilterPlatformNoise();
   QApplication application(argc, argv);
   const bool invisible = WindowIsInvisible();
   if (invisible && !RunsUnattended(arguments)) {

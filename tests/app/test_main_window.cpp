@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -45,6 +47,7 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/MainFormController.h"
 #include "app/MainUnit.h"
+#include "app/PrintedPages.h"
 #include "app/ProgramStartup.h"
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkEngine.h"
@@ -277,6 +280,15 @@ class TestMainWindow : public QObject {
   void unusableOptionValuesAreToldAndGiveTheDefaults();
   void preciseLinesAreAnalysedAndRelativeFiguresShownApart();
   void saveOffersTheLastRunAsCsv();
+  void preciseColumnsAreLabelledVisibleAndScrollWithTheReport();
+  void preciseChartShowsIntervalsAndTheRelativeView();
+  void printedReportHasItsContextAndWholeChartGroups();
+  void largeScaleLayoutFitsAfterABenchmark();
+  void progressBarNamesThePassAndRoundItCounts();
+  void reportFollowsNewLinesUnlessScrolledUp();
+  void tabReachesTheSelectedEntryInView();
+  void chartScaleAndLegendStayOverScrolledBars();
+  void platformSizeHintsNoiseIsFiltered();
 
  private:
   TMainForm& CreateForm(const std::vector<std::string>& arguments = {},
@@ -460,6 +472,11 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
     progress.Entry = i;
     progress.EntryCount = entries.size();
     progress.SubBench = 1;
+    // The precise mode visits every entry in each of its rounds; the stand-in tells the first.
+    if (precise) {
+      progress.Round = 1;
+      progress.RoundCount = 100;
+    }
     listener.Progress(progress);
     // The worker reads the controller's lines only between its own tasks.
     if (++subBench1Calls_ == gateAtSubBench1Call_) gate_.Pass();
@@ -495,7 +512,9 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
                   : FormatBenchmarkLine(entry.Name, result.PlacementDigit, first, other, other);
       if (settings.Relative) {
         result.Relative = {{{100, 1}, {100, 1}, {100, 1}, {100, 1}}};
-        result.RelativeLine = entry.Name + "\trelative";
+        const auto& r = *result.Relative;
+        result.RelativeLine = FormatPreciseBenchmarkLine(
+            entry.Name, result.PlacementDigit, r[0], r[1], r[2], r[3], settings.DecimalSeparator);
       }
     } catch (const Exception& error) {
       result.FailureReason = std::string(error.ClassName()) + ": " + error.Message();
@@ -1671,9 +1690,15 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
 
   QVERIFY(Find<QWidget>("RelativeFigures")->isVisible());
   QVERIFY(Find<QLabel>("RelativeFiguresCaption")->text().contains(kReference));
-  QCOMPARE(Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n'),
-           QStringList({"StrToInt32_GAV_Pas_24_a\trelative", "StrToInt32_GAV_Pas_24_b\trelative",
-                        QString(kReference) + "\trelative"}));
+  const QStringList relative =
+      Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n');
+  QCOMPARE(relative.size(), 3);
+  const QStringList relativeNames = {"StrToInt32_GAV_Pas_24_a", "StrToInt32_GAV_Pas_24_b",
+                                     kReference};
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(relative[i], relativeNames[i] + "\t" + DigitOf(relativeNames[i]) +
+                              OneDecimal("\t100.0+-1.0\t100.0+-1.0\t100.0+-1.0\t+-1.0\t100.0"));
+  }
   QCOMPARE(FileLines(BenchmarkLog()).mid(2, 3), lines);
   // Saved as CSV with the uncertainties and the relative figures' columns.
   form_->SaveResultsCsv(dir_->filePath("precise.csv"));
@@ -1762,6 +1787,378 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
            qPrintable(benchmarked[3]));
   QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
            qPrintable(benchmarked[1]));
+}
+
+// Each field of the report's lines starts where the label of its column starts, whatever the
+// sideways scroll.
+void VerifyFieldsUnderLabels(QPlainTextEdit* report, QWidget* labelsWidget, QWidget* form) {
+  const QStringList fields = report->document()->firstBlock().text().split('\t');
+  QList<QLabel*> labels = labelsWidget->findChildren<QLabel*>();
+  QCOMPARE(labels.size(), fields.size());
+  std::sort(labels.begin(), labels.end(), [](QLabel* x, QLabel* y) { return x->x() < y->x(); });
+  QTextCursor cursor(report->document()->firstBlock());
+  for (int column = 0; column < fields.size(); ++column) {
+    const int fieldLeft = report->viewport()->mapTo(form, report->cursorRect(cursor).topLeft()).x();
+    const int labelLeft = labels[column]->mapTo(form, QPoint(0, 0)).x();
+    QVERIFY2(qAbs(fieldLeft - labelLeft) <= 2, qPrintable(QString("%1: field at %2, label at %3")
+                                                              .arg(labels[column]->text())
+                                                              .arg(fieldLeft)
+                                                              .arg(labelLeft)));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor,
+                        int(fields[column].size()) + 1);
+  }
+}
+
+// The right edge of the last field of the report's first line, in its viewport.
+int LastFieldRight(QPlainTextEdit* report) {
+  const QString line = report->document()->firstBlock().text();
+  QTextCursor cursor(report->document()->firstBlock());
+  cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor,
+                      int(line.lastIndexOf('\t')) + 1);
+  return report->cursorRect(cursor).x() +
+         report->fontMetrics().horizontalAdvance(line.section('\t', -1));
+}
+
+void TestMainWindow::preciseColumnsAreLabelledVisibleAndScrollWithTheReport() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  form_->resize(1062, 694);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  QTest::qWait(20);
+  auto* report = Find<QPlainTextEdit>("ReportRichEdit");
+  auto* relative = Find<QPlainTextEdit>("RelativeFiguresRichEdit");
+  QStringList labels;
+  for (QLabel* label : Find<QWidget>("ReportColumnLabels")->findChildren<QLabel*>())
+    labels.append(label->text());
+  QCOMPARE(labels, QStringList({"Function Name", "Align", "SubBench1", "SubBench2", "SubBench3",
+                                "+-Bench", "Bench"}));
+  // At the designed size every column, the total included, is in view under its label.
+  for (auto [edit, labelsName] : {std::pair{report, "ReportColumnLabels"},
+                                  std::pair{relative, "RelativeFiguresColumnLabels"}}) {
+    VerifyFieldsUnderLabels(edit, Find<QWidget>(labelsName), form_.get());
+    QVERIFY2(LastFieldRight(edit) <= edit->viewport()->width(),
+             qPrintable(QString("%1: the total ends at %2 of %3")
+                            .arg(labelsName)
+                            .arg(LastFieldRight(edit))
+                            .arg(edit->viewport()->width())));
+  }
+
+  // Scrolled sideways in a narrow window, the labels go with the columns.
+  form_->resize(760, 694);
+  QTRY_VERIFY(report->horizontalScrollBar()->maximum() > 0);
+  report->horizontalScrollBar()->setValue(report->horizontalScrollBar()->maximum());
+  VerifyFieldsUnderLabels(report, Find<QWidget>("ReportColumnLabels"), form_.get());
+  QTRY_VERIFY(relative->horizontalScrollBar()->maximum() > 0);
+  relative->horizontalScrollBar()->setValue(relative->horizontalScrollBar()->maximum());
+  VerifyFieldsUnderLabels(relative, Find<QWidget>("RelativeFiguresColumnLabels"), form_.get());
+
+  // Standard lines go back to the designed columns.
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
+  Click("ClearButton");
+  Click("BenchmarkAllButton");
+  QCOMPARE(Find<QWidget>("ReportColumnLabels")->findChildren<QLabel*>().size(), 6);
+  VerifyFieldsUnderLabels(report, Find<QWidget>("ReportColumnLabels"), form_.get());
+}
+
+void TestMainWindow::preciseChartShowsIntervalsAndTheRelativeView() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  auto* block = Find<QComboBox>("ChartBlockComboBox");
+  QVERIFY(!block->isEnabled());
+  Click("BenchmarkAllButton");
+  const auto* chart = Find<TBenchmarkChartView>("BenchmarkChart");
+  QCOMPARE(chart->Groups().size(), std::size_t(2));
+  const TChartBar& fastest = chart->Groups()[0].Bars[0];
+  QVERIFY(fastest.Precise);
+  QCOMPARE(fastest.Uncertainties, (std::array<double, 3>{0.5, 0.5, 0.5}));
+  QCOMPARE(fastest.TotalUncertainty, 1.5);
+  // Without relative figures there is no relative view to choose.
+  QVERIFY(!block->isEnabled());
+
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  QVERIFY(block->isEnabled());
+  block->setCurrentIndex(1);
+  QVERIFY(chart->Relative());
+  QCOMPARE(chart->Groups().size(), std::size_t(2));
+  QCOMPARE(chart->Groups()[0].Bars[0].Total, 100.0);
+  QCOMPARE(chart->Groups()[0].Bars[0].TotalUncertainty, 1.0);
+  QCOMPARE(Find<QComboBox>("ChartSeriesComboBox")->itemText(0), QString("Bench"));
+  // The relative view's whiskers and bars are drawn.
+  const QImage image = chart->Image(640);
+  int totalPixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      totalPixels += image.pixelColor(x, y) == QColor(96, 96, 160);
+  }
+  QVERIFY(totalPixels > 100);
+  block->setCurrentIndex(0);
+  QVERIFY(!chart->Relative());
+  QCOMPARE(chart->Groups()[0].Bars.size(), std::size_t(2));
+
+  // A run without relative figures takes the relative view away.
+  block->setCurrentIndex(1);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(false);
+  Click("BenchmarkAllButton");
+  QCOMPARE(block->currentIndex(), 0);
+  QVERIFY(!block->isEnabled());
+  QVERIFY(!chart->Relative());
+}
+
+// The printed report: title, date, machine, the column labels over the lines, the noise verdict
+// and the relative figures, then the charts from a page of their own on, each part of a chart
+// within the page's body and holding whole groups, in order.
+void TestMainWindow::printedReportHasItsContextAndWholeChartGroups() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[3], kTestRegistry[4]});
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  // Many more candidates than a page holds, as the report of a full run has.
+  std::vector<std::string>& lines = form_->Controller().Report().Lines;
+  for (int candidate = 0; candidate < 40; ++candidate) {
+    for (const char copy : {'a', 'b', 'c', 'd'}) {
+      lines.push_back("StrToInt32_TST_Pas_" + std::to_string(100 + candidate) + "_" + copy +
+                      "\t0\t10.0+-0.1\t20.0+-0.2\t30.0+-0.3\t+-0.6\t60.0");
+    }
+  }
+  form_->Controller().Report().Show();
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir_->filePath("report.pdf"));
+  form_->PrintReport(printer);
+  QVERIFY(QFile(dir_->filePath("report.pdf")).size() > 0);
+  printer.setDocName("StrToInt32 Benchmark Results");
+  TPrintedPages pages(printer, Find<QPlainTextEdit>("ReportRichEdit")->font(),
+                      "StrToInt32 Benchmark Results");
+  form_->PrintReport(pages);
+
+  const QStringList first = pages.Pages()[0].Texts;
+  QCOMPARE(first.value(0), QString("StrToInt32 Benchmark Results"));
+  QVERIFY2(first.value(1).contains(QString::fromStdString(ShortDateText())),
+           qPrintable(first.value(1)));
+  QVERIFY2(first.value(2).startsWith("OS: \"") && first.value(2).contains("CPU :\""),
+           qPrintable(first.value(2)));
+  QCOMPARE(first.value(3), QString("Function Name\tAlign\tSubBench1\tSubBench2\tSubBench3\t"
+                                   "+-Bench\tBench"));
+  QCOMPARE(first.value(4), ReportLines()[0]);
+  QStringList printed;
+  for (const TPrintedPages::TPage& page : pages.Pages()) printed += page.Texts;
+  for (const QString& line : ReportLines()) QVERIFY2(printed.contains(line), qPrintable(line));
+  QVERIFY(printed.contains(Find<QLabel>("NoiseVerdictLabel")->text()));
+  QVERIFY(printed.contains(Find<QLabel>("RelativeFiguresCaption")->text()));
+  for (const QString& line :
+       Find<QPlainTextEdit>("RelativeFiguresRichEdit")->toPlainText().split('\n'))
+    QVERIFY2(printed.contains(line), qPrintable(line));
+
+  // The report's chart (42 groups) and the relative one (2), in whole groups.
+  std::vector<TPrintedPages::TChartPart> parts;
+  int pagesWithCharts = 0;
+  for (std::size_t page = 0; page < pages.Pages().size(); ++page) {
+    const auto& onPage = pages.Pages()[page].ChartParts;
+    if (onPage.empty()) continue;
+    QVERIFY2(page > 0, "a chart on the report's first page");
+    ++pagesWithCharts;
+    for (const TPrintedPages::TChartPart& part : onPage) {
+      QVERIFY2(pages.Body().contains(part.Area),
+               qPrintable(QString("page %1: a chart part reaches %2 below a body of %3")
+                              .arg(page + 1)
+                              .arg(part.Area.bottom())
+                              .arg(pages.Body().bottom())));
+      parts.push_back(part);
+    }
+  }
+  QVERIFY(pagesWithCharts >= 2);
+  std::size_t next = 0;
+  std::size_t charts = 0;
+  for (const TPrintedPages::TChartPart& part : parts) {
+    if (part.FirstGroup == 0 && next != 0) {
+      QCOMPARE(next, std::size_t(42));
+      next = 0;
+    }
+    if (part.FirstGroup == 0) ++charts;
+    QCOMPARE(part.FirstGroup, next);
+    QVERIFY(part.EndGroup > part.FirstGroup);
+    next = part.EndGroup;
+  }
+  QCOMPARE(charts, std::size_t(2));
+  QCOMPARE(next, std::size_t(2));
+}
+
+// A large scale factor on a small screen: after a benchmark with every note shown, the window's
+// content still fits it without outer scroll bars, and the status bar's message keeps its room.
+void TestMainWindow::largeScaleLayoutFitsAfterABenchmark() {
+  CreateForm({}, {kTestRegistry[0], kTestRegistry[1], kTestRegistry[3], kTestRegistry[4]});
+  // 1600 by 1000 at a scale factor of 2, less a title bar and a panel.
+  form_->resize(800 - 8, 500 - 60);
+  for (int i = 0; i < 3 * 4; ++i) calibration_.push_back(i / 3 % 2 == 0 ? 100 : 150);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
+  Click("BenchmarkAllButton");
+  QVERIFY(Find<QLabel>("SpreadColoursWarningLabel")->isVisible());
+  QVERIFY(Find<QLabel>("BenchmarkFailuresLabel")->isVisible());
+  QVERIFY(Find<QWidget>("RelativeFigures")->isVisible());
+  QTest::qWait(50);
+
+  auto* scroller = Find<QScrollArea>("ClientScroller");
+  QVERIFY2(
+      !scroller->verticalScrollBar()->isVisible() && !scroller->horizontalScrollBar()->isVisible(),
+      qPrintable(QString("the client needs %1x%2 (%5 high at that width) in %3x%4")
+                     .arg(scroller->widget()->minimumSizeHint().width())
+                     .arg(scroller->widget()->minimumSizeHint().height())
+                     .arg(scroller->viewport()->width())
+                     .arg(scroller->viewport()->height())
+                     .arg(scroller->widget()->heightForWidth(scroller->viewport()->width()))));
+  for (const char* name : {"ClearButton", "CleanButton", "ValidateAllButton", "BenchmarkAllButton",
+                           "BenchTestButton", "CloseBitBtn"}) {
+    auto* button = Find<QWidget>(name);
+    const QRect shown(button->mapTo(scroller->viewport(), QPoint(0, 0)), button->size());
+    QVERIFY2(scroller->viewport()->rect().contains(shown), name);
+  }
+  auto* warning = Find<QLabel>("SpreadColoursWarningLabel");
+  QVERIFY2(warning->height() >= warning->heightForWidth(warning->width()),
+           qPrintable(QString("the note is %1 high of %2")
+                          .arg(warning->height())
+                          .arg(warning->heightForWidth(warning->width()))));
+  // The verdict in the status bar leaves the message its width.
+  auto* status = Find<QStatusBar>("StatusBar1");
+  auto* verdict = Find<QLabel>("NoiseVerdictStatusLabel");
+  const int messageRight = status->fontMetrics().horizontalAdvance(status->currentMessage()) + 8;
+  QVERIFY2(verdict->mapTo(status, QPoint(0, 0)).x() >= messageRight,
+           qPrintable(QString("the verdict starts at %1, the message ends at %2")
+                          .arg(verdict->mapTo(status, QPoint(0, 0)).x())
+                          .arg(messageRight)));
+  QVERIFY(verdict->text().size() > 3);
+}
+
+void TestMainWindow::progressBarNamesThePassAndRoundItCounts() {
+  gateAtSubBench1Call_ = 2;
+  CreateForm();
+  Press("BenchTestButton");
+  QTRY_VERIFY(gate_.Arrived());
+  auto* progress = Find<QProgressBar>("ProgressBar");
+  QTRY_COMPARE(progress->text(), QString("pass 1 of 3, 2 of 7"));
+  gate_.Open();
+  WaitForCommandEnd();
+
+  gate_.Reset();
+  gateAtSubBench1Call_ = subBench1Calls_ + 2;
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Press("BenchmarkAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+  QTRY_COMPARE(progress->text(), QString("round 1 of 100, 2 of 7"));
+  QTRY_VERIFY2(Status().startsWith("Benchmarking, round 1 of 100, 2 of 7: StrToInt32_GAV_Pas_24_b"),
+               qPrintable(Status()));
+  gate_.Open();
+  WaitForCommandEnd();
+}
+
+// During Validate All the report shows the newest line, until the user scrolls up; then it stays.
+void TestMainWindow::reportFollowsNewLinesUnlessScrolledUp() {
+  gateAtEntry_ = 40;
+  CreateForm({}, everyCandidate_);
+  form_->resize(800, 450);
+  Press("ValidateAllButton");
+  QTRY_VERIFY(gate_.Arrived());
+  auto* scroll = Find<QPlainTextEdit>("ReportRichEdit")->verticalScrollBar();
+  QTRY_VERIFY(ReportLines().size() >= 35);
+  QVERIFY(scroll->maximum() > 0);
+  QCOMPARE(scroll->value(), scroll->maximum());
+  // Scrolled up by the user: the lines still to come leave the view alone.
+  scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+  scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  const int shown = scroll->value();
+  QVERIFY(shown > 0 && shown < scroll->maximum());
+  gate_.Open();
+  WaitForCommandEnd();
+  QVERIFY(ReportLines().size() > 40);
+  QCOMPARE(scroll->value(), shown);
+}
+
+void TestMainWindow::tabReachesTheSelectedEntryInView() {
+  CreateForm({}, everyCandidate_);
+  const int last = int(everyCandidate_.size()) - 1;
+  form_->Controller().FunctionSelection().SetItemIndex(last);
+  auto* scroller = Find<QWidget>("FunctionSelectionRadioGroup")->findChild<QScrollArea*>();
+  scroller->verticalScrollBar()->setValue(0);
+  auto* before = Find<QCheckBox>("PreciseBenchmarkCheckBox");
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  auto* focused = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+  QVERIFY(focused != nullptr);
+  QVERIFY(focused->isChecked());
+  QCOMPARE(focused->text(), QString::fromStdString(RegisteredFunctions.back().Name));
+  QTRY_VERIFY(scroller->viewport()->rect().contains(
+      QRect(focused->mapTo(scroller->viewport(), QPoint(0, 0)), QSize(1, focused->height()))));
+  // The arrow keys go on within the list; Tab leaves it.
+  QTest::keyClick(focused, Qt::Key_Up);
+  QCOMPARE(QApplication::focusWidget()->property("text").toString(),
+           QString::fromStdString(RegisteredFunctions[std::size_t(last - 1)].Name));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QVERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()) == nullptr);
+}
+
+// The legend and the scale sit over the bars' scroller and stay while the bars scroll; the last
+// label of the scale is centred on its grid line.
+void TestMainWindow::chartScaleAndLegendStayOverScrolledBars() {
+  CreateForm({}, everyCandidate_);
+  std::vector<std::string>& lines = form_->Controller().Report().Lines;
+  for (const TFunctionEntry& entry : everyCandidate_)
+    lines.push_back(entry.Name + "\t0\t100\t100\t100\t300");
+  form_->Controller().Report().Show();
+  Find<QTabWidget>("ReportTabs")->setCurrentIndex(1);
+  auto* scroller = Find<QScrollArea>("ChartScroller");
+  auto* header = Find<QWidget>("BenchmarkChartHeader");
+  QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
+  const QPoint headerAt = header->mapTo(form_.get(), QPoint(0, 0));
+  QVERIFY(header->isVisible());
+  QVERIFY(headerAt.y() < scroller->viewport()->mapTo(form_.get(), QPoint(0, 0)).y());
+  scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+  QCOMPARE(header->mapTo(form_.get(), QPoint(0, 0)), headerAt);
+  QVERIFY(header->isVisible());
+
+  // The scale runs to 400 (300 raised by 2 % and rounded); its last label's middle is on the
+  // grid line, the rightmost grey column of the groups' image.
+  const auto* chart = Find<TBenchmarkChartView>("BenchmarkChart");
+  const QImage image = chart->Image(640);
+  const int gridY = chart->HeaderHeight() + 2;
+  int gridX = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    if (image.pixelColor(x, gridY) == QColor(215, 215, 215)) gridX = x;
+  }
+  QVERIFY(gridX > 0);
+  int labelLeft = image.width();
+  int labelRight = -1;
+  for (int y = 0; y < chart->HeaderHeight() - 4; ++y) {
+    for (int x = gridX - 40; x < std::min(image.width(), gridX + 40); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.lightness() < 128 && y > chart->HeaderHeight() / 2 - 4) {
+        labelLeft = std::min(labelLeft, x);
+        labelRight = std::max(labelRight, x);
+      }
+    }
+  }
+  QVERIFY2(
+      qAbs((labelLeft + labelRight) / 2 - gridX) <= 2,
+      qPrintable(
+          QString("label %1 to %2, grid line at %3").arg(labelLeft).arg(labelRight).arg(gridX)));
+}
+
+// Each message goes to the handler before the filter, but the platform's size-hints warning.
+QStringList filteredMessages;
+void RecordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  filteredMessages.append(message);
+}
+
+void TestMainWindow::platformSizeHintsNoiseIsFiltered() {
+  const QtMessageHandler before = qInstallMessageHandler(RecordMessage);
+  FilterPlatformNoise();
+  qWarning("This plugin does not support propagateSizeHints()");
+  qWarning("the program's own warning");
+  qInfo("This plugin does not support propagateSizeHints() either");
+  qInstallMessageHandler(before);
+  QCOMPARE(filteredMessages, QStringList({"the program's own warning"}));
 }
 
 QTEST_MAIN(TestMainWindow)

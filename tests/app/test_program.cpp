@@ -121,6 +121,8 @@ void TestProgram::benchmarkAllWithoutDisplay() {
   QCOMPARE(run.ExitCode, 0);
   QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList({logName}));
   QVERIFY2(!QDir(home.filePath("config")).exists(), "an unattended run wrote the settings");
+  // The program's own lines on standard error, not the offscreen platform's noise.
+  QVERIFY2(!run.Errors.contains("propagateSizeHints"), qPrintable(run.Errors));
 
   QFile log(home.filePath(logName));
   QVERIFY(log.open(QIODevice::ReadOnly));

@@ -73,3 +73,84 @@ TEST(BenchmarkChart, NamesWithoutACopyLetterAndOtherSeparators) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard, precise and failure lines by one rule: four figures after the placement field, the
+// total last, each figure with the uncertainty it carries or the "+-U" field before it.
+TEST(BenchmarkChart, ReadsStandardAndPreciseLinesByOneRule) {
+  struct TCase {
+    const char* Line;
+    bool Read, Failure, Precise;
+    std::array<double, 3> Figures, Uncertainties;
+    double Total, TotalUncertainty;
+  };
+  const TCase cases[] = {
+      {"N_a\t4\t100\t101\t102\t303", true, false, false, {100, 101, 102}, {0, 0, 0}, 303, 0},
+      {"N_a\t4\t48.4+-0.4\t50.0+-1.5\t12.5+-0.1\t+-1.6\t110.9",
+       true,
+       false,
+       true,
+       {48.4, 50, 12.5},
+       {0.4, 1.5, 0.1},
+       110.9,
+       1.6},
+      {"N_a\tFailed\t9999\t9999\t9999\t9999",
+       true,
+       true,
+       false,
+       {9999, 9999, 9999},
+       {0, 0, 0},
+       9999,
+       0},
+      {"N_a\t4\tPassed", false, false, false, {}, {}, 0, 0},
+      {"N_a\tC", false, false, false, {}, {}, 0, 0},
+      {"N_a\t4\t1\t2\t3", false, false, false, {}, {}, 0, 0},
+      {"N_a\t4\t1\t2\t3\t4\t5", false, false, false, {}, {}, 0, 0},
+      // An uncertainty belongs to one figure, and one must follow it.
+      {"N_a\t4\t1+-1\t2\t3\t+-0.5\t+-0.5\t6", false, false, false, {}, {}, 0, 0},
+      {"N_a\t4\t1\t2\t3\t6\t+-0.5", false, false, false, {}, {}, 0, 0},
+      {"N_a\t4\t1+-x\t2\t3\t6", false, false, false, {}, {}, 0, 0},
+      {"N_a\t44\t1\t2\t3\t6", false, false, false, {}, {}, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const std::optional<TBenchmarkLineFigures> read = ReadBenchmarkLine(c.Line, '.');
+    ASSERT_EQ(read.has_value(), c.Read) << c.Line;
+    if (!read) continue;
+    EXPECT_EQ(read->Failure, c.Failure) << c.Line;
+    EXPECT_EQ(read->Precise, c.Precise) << c.Line;
+    EXPECT_EQ(read->Figures, c.Figures) << c.Line;
+    EXPECT_EQ(read->Uncertainties, c.Uncertainties) << c.Line;
+    EXPECT_DOUBLE_EQ(read->Total, c.Total) << c.Line;
+    EXPECT_DOUBLE_EQ(read->TotalUncertainty, c.TotalUncertainty) << c.Line;
+  }
+  const std::optional<TBenchmarkLineFigures> comma =
+      ReadBenchmarkLine("N_a\t4\t48,4+-0,4\t1,0+-0,1\t2,0+-0,2\t+-0,5\t51,4", ',');
+  ASSERT_TRUE(comma.has_value());
+  EXPECT_DOUBLE_EQ(comma->Uncertainties[0], 0.4);
+  EXPECT_DOUBLE_EQ(comma->Total, 51.4);
+}
+
+// A precise bar keeps its fastest line's intervals; the largest figure reaches the end of the
+// whisker; each sub-benchmark has its own spread.
+TEST(BenchmarkChart, PreciseBarsCarryTheirIntervalsAndEachSeriesItsSpread) {
+  const std::vector<std::string> report = {
+      "StrToInt32_GAV_Pas_24_a\t0\t100.0+-0.5\t50.0+-0.5\t50.0+-0.5\t+-1.5\t200.0",
+      "StrToInt32_GAV_Pas_24_b\t4\t101.0+-0.5\t60.0+-0.5\t50.0+-8.0\t+-9.0\t211.0",
+  };
+  const std::vector<TChartGroup> groups = BenchmarkChartGroups(report, '.');
+  ASSERT_EQ(groups.size(), 1u);
+  const TChartBar& a = groups[0].Bars[0];
+  EXPECT_TRUE(a.Precise);
+  EXPECT_EQ(a.Uncertainties, (std::array<double, 3>{0.5, 0.5, 0.5}));
+  EXPECT_DOUBLE_EQ(a.TotalUncertainty, 1.5);
+  EXPECT_DOUBLE_EQ(LargestChartFigure(groups, -1), 220);
+  EXPECT_DOUBLE_EQ(LargestChartFigure(groups, 2), 58);
+  // Totals 200 and 211; SubBench1 100 and 101; SubBench2 50 and 60; SubBench3 equal.
+  EXPECT_NEAR(*SeriesSpread(groups[0], -1), 100 * 11 / 205.5, 1e-9);
+  EXPECT_NEAR(*SeriesSpread(groups[0], 0), 100 * 1 / 100.5, 1e-9);
+  EXPECT_NEAR(*SeriesSpread(groups[0], 1), 100 * 10 / 55.0, 1e-9);
+  EXPECT_DOUBLE_EQ(*SeriesSpread(groups[0], 2), 0);
+}
+
+}  // namespace

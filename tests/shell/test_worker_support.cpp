@@ -157,6 +157,43 @@ TEST(CommandProgress, TheDisplayNamesEntryStepShareAndTimeLeft) {
   EXPECT_DOUBLE_EQ(display.Fraction, 0);
 }
 
+// The bar's count says what it counts within, as the status does; a percentage goes only beside a
+// count of the whole run.
+TEST(CommandProgress, TheBarNamesThePassAndTheRoundItCountsWithin) {
+  struct TCase {
+    int Pass, PassCount, Round, RoundCount;
+    const char* Bar;
+    bool WholeRun;
+    const char* StatusStart;
+  };
+  const TCase cases[] = {
+      {0, 0, 0, 0, "76 of 89", true, "Benchmarking 76 of 89: StrToInt32_GAV_Pas_24_a, SubBench2"},
+      {2, 3, 0, 0, "pass 2 of 3, 76 of 89", false,
+       "Benchmarking, pass 2 of 3, 76 of 89: StrToInt32_GAV_Pas_24_a, SubBench2"},
+      {0, 0, 3, 100, "round 3 of 100, 76 of 89", false,
+       "Benchmarking, round 3 of 100, 76 of 89: StrToInt32_GAV_Pas_24_a, SubBench2"},
+      {2, 3, 3, 100, "pass 2 of 3, round 3 of 100, 76 of 89", false,
+       "Benchmarking, pass 2 of 3, round 3 of 100, 76 of 89: StrToInt32_GAV_Pas_24_a, SubBench2"},
+  };
+  for (const TCase& c : cases) {
+    TCommandProgress progress;
+    progress.Activity = "Benchmarking";
+    progress.Pass = c.Pass;
+    progress.PassCount = c.PassCount;
+    progress.Round = c.Round;
+    progress.RoundCount = c.RoundCount;
+    progress.Entry = 76;
+    progress.EntryCount = 89;
+    progress.EntryName = "StrToInt32_GAV_Pas_24_a";
+    progress.Step = "SubBench2";
+    progress.RunFraction = 0.03;
+    const TProgressDisplay display = DisplayProgress(progress, At(0), At(10));
+    EXPECT_EQ(display.Bar, c.Bar);
+    EXPECT_EQ(display.BarCountsTheWholeRun, c.WholeRun) << c.Bar;
+    EXPECT_EQ(display.Status.rfind(c.StatusStart, 0), 0u) << display.Status;
+  }
+}
+
 TEST(CommandProgress, TimeLeftTexts) {
   EXPECT_EQ(TimeLeftText(2), "less than 5 s left");
   EXPECT_EQ(TimeLeftText(40.4), "about 40 s left");
