@@ -359,6 +359,15 @@ bool PrintComparison(const std::vector<TEntryFigures>& entries, const TResultFil
   std::printf("largest disagreement: %s %+.1f %% (file %.3f, harness %.3f)\n",
               rows.front().Name.c_str(), 100 * rows.front().Difference(), rows.front().FileRatio,
               rows.front().HarnessRatio);
+  // Every ratio shares the reference's one figure: when the reference's total moved against the
+  // others', all differences shift by as much.
+  std::vector<double> levels;
+  for (std::size_t i = 0; i < fileTotals.size(); ++i) {
+    levels.push_back(fileTotals[i] / harnessTotals[i]);
+  }
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+  std::printf("total in the file / total here: median over the entries %.3f, the reference %.3f\n",
+              levels[levels.size() / 2], fileReference / reference->Total());
   return true;
 }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core jq)
 
 missing=()
 for package in "${packages[@]}"; do
