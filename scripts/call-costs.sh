@@ -4,10 +4,15 @@
 #   - the checked call: a slice of the hexadecimal exhaustion (test 31) through the validation
 #     engine's checked calls, over a bare loop calling the candidate on the same texts, for each
 #     candidate's "a" copy (the fastest of REPS repetitions of each);
+#   - a rejection: the candidate's own throw and catch on the three-character texts of test 38,
+#     over the same texts through the checked call, whose rejections return without unwinding
+#     (BareThrowCatch over Test38Slice, fastest of REPS);
 #   - the engine: the validation engine on one thread over a part of test 31, per text, over a
 #     bare loop on the same texts (EngineHex .../threads:1, per_thread_vs_bare; below 1 when the
 #     engine is slower).
 # Prints the processor and the load before and after.
+#
+# Takes about five minutes (the thrown rejections are slow).
 #
 # usage: call-costs.sh [--reps N] [--perf PATH]
 set -euo pipefail
@@ -38,20 +43,30 @@ trap 'rm -f "$json"' EXIT
 echo "processor: $("$cli" sysinfo | sed -n 's/^Processor: //p')"
 echo "cores: $(taskset -pc $$ | sed 's/.*: //'); load before $(load)"
 
+# Per "a" copy, the fastest repetition of benchmark $1 over that of $2, and their range.
+ratios() {
+  jq -r --arg over "$1" --arg under "$2" '
+    [.benchmarks[] | select(.aggregate_name == "min")
+     | {kind: (.run_name | split("/")[0]), name: (.run_name | split("/")[1]), time: .real_time}]
+    | group_by(.name)[]
+    | (map(select(.kind == $over))[0].time / map(select(.kind == $under))[0].time) as $ratio
+    | "  \(.[0].name)\t\($ratio * 1000 | round / 1000)"' "$json" | tee "$json.ratios"
+  sort -t$'\t' -k2 -g "$json.ratios" |
+    awk -F'\t' 'NR == 1 { lo = $2 } { hi = $2 } END { printf "  => %s to %s\n", lo, hi }'
+  rm -f "$json.ratios"
+}
+
 "$perf" --benchmark_filter='^(Test31Slice|BareHexLoop)/' --benchmark_repetitions="$reps" \
   --benchmark_format=json >"$json" 2>/dev/null
 echo
 echo "checked call / bare loop, test 31 slice (fastest of $reps):"
-jq -r '
-  [.benchmarks[] | select(.aggregate_name == "min")
-   | {kind: (.run_name | split("/")[0]), name: (.run_name | split("/")[1]), time: .real_time}]
-  | group_by(.name)[]
-  | (map(select(.kind == "Test31Slice"))[0].time / map(select(.kind == "BareHexLoop"))[0].time)
-      as $ratio
-  | "  \(.[0].name)\t\($ratio * 1000 | round / 1000)"' "$json" | tee "$json.ratios"
-sort -t$'\t' -k2 -g "$json.ratios" |
-  awk -F'\t' 'NR == 1 { lo = $2 } { hi = $2 } END { printf "  => %s to %s\n", lo, hi }'
-rm -f "$json.ratios"
+ratios Test31Slice BareHexLoop
+
+"$perf" --benchmark_filter='^(Test38Slice|BareThrowCatch)/' --benchmark_repetitions="$reps" \
+  --benchmark_format=json >"$json" 2>/dev/null
+echo
+echo "throw and catch / checked call's rejection, test 38 slice (fastest of $reps):"
+ratios BareThrowCatch Test38Slice
 
 "$perf" --benchmark_filter='^EngineHex/[^/]*/threads:1/' --benchmark_format=json >"$json" 2>/dev/null
 echo
