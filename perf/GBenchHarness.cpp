@@ -7,8 +7,11 @@
 // set, passed over as many times as in one of the standard mode's runs) until a run is no more
 // than 1 % faster than the best before it, and timed over --runs more such runs; the figure is the
 // best timed run's seconds times the sub-benchmark's scale, the unit of the standard mode.
+// With --rounds N the whole list is measured N times over, each round warming every entry again,
+// and each figure is the median of the rounds': a candidate whose long-text figure lands in a
+// different regime from one visit to the next then gets its usual one.
 //
-//   strtoint32-gbench [--filter REGEX] [--runs N] [--compare RESULT.json]
+//   strtoint32-gbench [--filter REGEX] [--runs N] [--rounds N] [--compare RESULT.json]
 //
 // --compare reads a result file of `strtoint32-cli benchmark --format json`, measures its entries
 // and prints the rank agreement of the totals and each entry's ratio to the reference beside the
@@ -50,6 +53,7 @@ constexpr int kMaxWarmRuns = 16;
 struct TOptions {
   std::string Filter;
   int Runs = RunCount;
+  int Rounds = 1;
   std::string CompareFile;
   bool Help = false;
 };
@@ -61,14 +65,42 @@ struct TMeasurement {
   double BestSeconds = 0;  // of one timed run; 0 until timed
 };
 
+using TRoundMeasurements = std::array<TMeasurement, SubBenchmarkCount>;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double RoundFigure(const TRoundMeasurements& round, std::size_t k) {
+  return round[k].BestSeconds * SubBenchmarks[k].Scale;
+}
+
+double RoundTotal(const TRoundMeasurements& round) {
+  return RoundFigure(round, 0) + RoundFigure(round, 1) + RoundFigure(round, 2);
+}
+
 struct TEntryFigures {
   std::string Name;
   TStrToInt32Function Func = nullptr;
   std::string CheckFailure;  // empty when every value agreed with the reference's
-  std::array<TMeasurement, SubBenchmarkCount> Sets{};
+  std::vector<TRoundMeasurements> Rounds;
 
-  double Figure(std::size_t k) const { return Sets[k].BestSeconds * SubBenchmarks[k].Scale; }
+  // The median of the rounds' figures; the total is the sum of the three.
+  double Figure(std::size_t k) const {
+    std::vector<double> figures;
+    for (const TRoundMeasurements& round : Rounds) figures.push_back(RoundFigure(round, k));
+    return Median(figures);
+  }
   double Total() const { return Figure(0) + Figure(1) + Figure(2); }
+  // How far the rounds' totals lie apart: the largest over the smallest, less 1.
+  double RoundSpread() const {
+    std::vector<double> totals;
+    for (const TRoundMeasurements& round : Rounds) totals.push_back(RoundTotal(round));
+    const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
+    return *high / *low - 1;
+  }
 };
 
 // What a result file says of one entry.
@@ -111,11 +143,12 @@ void WarmUp(TStrToInt32Function func, const TSubBenchmark& set, TMeasurement& me
   measurement.WarmCapHit = true;
 }
 
-// Google Benchmark calls this once per timed run (one iteration each); the first call warms up.
-void TimeSubBenchmark(benchmark::State& state, TEntryFigures* entry, std::size_t k) {
-  TMeasurement& measurement = entry->Sets[k];
-  if (measurement.WarmRuns == 0) WarmUp(entry->Func, SubBenchmarks[k], measurement);
-  for (auto _ : state) OneRun(entry->Func, SubBenchmarks[k]);
+// Google Benchmark calls this once per timed run (one iteration each); the first call of a round
+// warms up.
+void TimeSubBenchmark(benchmark::State& state, TStrToInt32Function func, std::size_t k,
+                      TMeasurement* measurement) {
+  if (measurement->WarmRuns == 0) WarmUp(func, SubBenchmarks[k], *measurement);
+  for (auto _ : state) OneRun(func, SubBenchmarks[k]);
 }
 
 // Every string of the three sets through the checked call, its value compared with the
@@ -167,22 +200,30 @@ class TBestRunReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, TMeasurement*> byName_;
 };
 
-std::string BenchmarkName(const TEntryFigures& entry, std::size_t k) {
-  return "SubBench" + std::to_string(k + 1) + "/" + entry.Name;
+std::string BenchmarkName(const TEntryFigures& entry, int round, std::size_t k) {
+  return "Round" + std::to_string(round + 1) + "/SubBench" + std::to_string(k + 1) + "/" +
+         entry.Name;
 }
 
-void Measure(std::vector<TEntryFigures>& entries, int runs) {
+// Registers the rounds one after another, every entry in each, and runs them.
+void Measure(std::vector<TEntryFigures>& entries, int runs, int rounds) {
   std::map<std::string, TMeasurement*> byName;
   for (TEntryFigures& entry : entries) {
     entry.CheckFailure = CheckAgainstReference(entry.Func);
-    if (!entry.CheckFailure.empty()) continue;
-    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
-      const std::string name = BenchmarkName(entry, k);
-      benchmark::RegisterBenchmark(name.c_str(), TimeSubBenchmark, &entry, k)
-          ->Iterations(1)
-          ->Repetitions(runs)
-          ->UseRealTime();
-      byName[name] = &entry.Sets[k];
+    entry.Rounds.resize(static_cast<std::size_t>(rounds));
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (TEntryFigures& entry : entries) {
+      if (!entry.CheckFailure.empty()) continue;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const std::string name = BenchmarkName(entry, round, k);
+        TMeasurement* measurement = &entry.Rounds[static_cast<std::size_t>(round)][k];
+        benchmark::RegisterBenchmark(name.c_str(), TimeSubBenchmark, entry.Func, k, measurement)
+            ->Iterations(1)
+            ->Repetitions(runs)
+            ->UseRealTime();
+        byName[name] = measurement;
+      }
     }
   }
   TBestRunReporter reporter(std::move(byName));
@@ -209,14 +250,17 @@ const TEntryFigures* Reference(const std::vector<TEntryFigures>& entries) {
   return nullptr;
 }
 
-void PrintFigures(const std::vector<TEntryFigures>& entries, int runs) {
+void PrintFigures(const std::vector<TEntryFigures>& entries, int runs, int rounds) {
   std::printf("strtoint32-gbench on %s\n", ProcessorDescription().c_str());
   std::printf(
       "best of %d runs of a standard run's length after warm-up, in the standard mode's "
-      "unit; ratio = total / reference's total\n\n",
+      "unit; ratio = total / reference's total\n",
       runs);
-  std::printf("%-28s %5s %7s %9s %9s %9s %9s %7s\n", "name", "mod64", "mod4096", "SubBench1",
-              "SubBench2", "SubBench3", "total", "ratio");
+  if (rounds > 1) {
+    std::printf("median of %d rounds; spread = largest round total / smallest - 1\n", rounds);
+  }
+  std::printf("\n%-28s %5s %7s %9s %9s %9s %9s %7s%s\n", "name", "mod64", "mod4096", "SubBench1",
+              "SubBench2", "SubBench3", "total", "ratio", rounds > 1 ? "  spread" : "");
   const TEntryFigures* reference = Reference(entries);
   for (const TEntryFigures& entry : entries) {
     const uintptr_t address = AddressOf(entry.Func);
@@ -229,13 +273,16 @@ void PrintFigures(const std::vector<TEntryFigures>& entries, int runs) {
     std::printf(" %9.1f %9.1f %9.1f %9.1f", entry.Figure(0), entry.Figure(1), entry.Figure(2),
                 entry.Total());
     if (reference != nullptr) std::printf(" %7.3f", entry.Total() / reference->Total());
+    if (rounds > 1) std::printf(" %6.1f %%", 100 * entry.RoundSpread());
     std::printf("\n");
   }
   for (const TEntryFigures& entry : entries) {
-    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
-      if (entry.Sets[k].WarmCapHit) {
-        std::printf("%s SubBench%zu: still faster after %d warm-up runs\n", entry.Name.c_str(),
-                    k + 1, kMaxWarmRuns);
+    for (std::size_t r = 0; r < entry.Rounds.size(); ++r) {
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        if (entry.Rounds[r][k].WarmCapHit) {
+          std::printf("%s SubBench%zu, round %zu: still faster after %d warm-up runs\n",
+                      entry.Name.c_str(), k + 1, r + 1, kMaxWarmRuns);
+        }
       }
     }
   }
@@ -384,13 +431,14 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Filter = value;
     } else if (arg == "--compare") {
       options.CompareFile = value;
-    } else if (arg == "--runs") {
+    } else if (arg == "--runs" || arg == "--rounds") {
+      int& count = arg == "--runs" ? options.Runs : options.Rounds;
       try {
-        options.Runs = std::stoi(value);
+        count = std::stoi(value);
       } catch (const std::exception&) {
         return false;
       }
-      if (options.Runs < 1) return false;
+      if (count < 1) return false;
     } else {
       return false;
     }
@@ -399,9 +447,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
 }
 
 constexpr const char* kUsage =
-    "usage: strtoint32-gbench [--filter REGEX] [--runs N] [--compare RESULT.json]\n"
+    "usage: strtoint32-gbench [--filter REGEX] [--runs N] [--rounds N] [--compare RESULT.json]\n"
     "  --filter REGEX   only the entries whose name REGEX matches (the reference always)\n"
     "  --runs N         timed runs per sub-benchmark after the warm-up (default 7)\n"
+    "  --rounds N       measure every entry N times over, in turn; figures are the medians\n"
+    "                   (default 1)\n"
     "  --compare FILE   measure the entries of a 'strtoint32-cli benchmark --format json' "
     "result\n"
     "                   and compare their totals and ratios to the reference with the file's\n";
@@ -427,9 +477,9 @@ int main(int argc, char** argv) {
     std::vector<TEntryFigures> entries = SelectedEntries(options, file ? &file->Entries : nullptr);
     int gbenchArgc = 1;
     benchmark::Initialize(&gbenchArgc, argv);
-    Measure(entries, options.Runs);
+    Measure(entries, options.Runs, options.Rounds);
     benchmark::Shutdown();
-    PrintFigures(entries, options.Runs);
+    PrintFigures(entries, options.Runs, options.Rounds);
     if (file && !PrintComparison(entries, *file)) return 1;
   } catch (const std::exception& e) {
     std::cerr << "strtoint32-gbench: " << e.what() << '\n';

@@ -2,7 +2,8 @@
 # How long validation takes here, as the README states it: the wall time of
 # `strtoint32-cli validate` for Faster Validation (with the extended tests) of the reference and of
 # each contributed candidate's "a" copy, on one core and on several, and of a full validation of
-# one entry. Prints the processor, the cores and the load before and after each part.
+# one entry; on one core also what the extended tests add (the same without them, --spec-only).
+# Prints the processor, the cores and the load before and after each part.
 #
 # usage: validation-times.sh [--core N] [--cores LIST] [--full NAME] [--no-full] [--cli PATH]
 #   --core N      the one core for the one-thread runs (default 0)
@@ -63,14 +64,25 @@ for mode in one parallel; do
   echo
   echo "Faster Validation with the extended tests, $mode: load before $(load)"
   times=()
+  extended=()
   for name in "$reference" "${contributed[@]}"; do
     t=$(seconds_of "$on" --faster --jobs "$jobs" "$name")
-    printf '  %-28s %6s s\n' "$name" "$t"
+    if [ $mode = one ]; then
+      without=$(seconds_of "$on" --faster --spec-only --jobs "$jobs" "$name")
+      extra=$(awk -v a="$t" -v b="$without" 'BEGIN { printf "%.2f", a - b }')
+      extended+=("$extra")
+      printf '  %-28s %6s s, without the extended tests %6s s\n' "$name" "$t" "$without"
+    else
+      printf '  %-28s %6s s\n' "$name" "$t"
+    fi
     [ "$name" = "$reference" ] && reference_time=$t || times+=("$t")
   done
   echo "  load after $(load)"
   echo "  => ${#contributed[@]} contributed candidates $(printf '%s\n' "${times[@]}" | range) s" \
     "per entry, the reference $reference_time s"
+  if [ $mode = one ]; then
+    echo "  => the extended tests add $(printf '%s\n' "${extended[@]}" | range) s per entry"
+  fi
 done
 
 if [ $run_full -eq 1 ]; then

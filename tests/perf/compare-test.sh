@@ -1,7 +1,7 @@
 #!/bin/sh
 # strtoint32-gbench --compare against a result file whose order of the totals no measurement can
 # reverse (the reference is many times slower there than a fast candidate), and against files it
-# must refuse.
+# must refuse; --rounds.
 #   compare-test.sh HARNESS
 set -eu
 harness=$1
@@ -30,6 +30,11 @@ grep -q "^largest disagreement: $fast " out.txt || fail "disagreement"
 grep -q "^$fast .* % differs$" out.txt || fail "placement"
 # Only the file's entries with figures are measured.
 if grep -q "GAV_Pas_24" out.txt; then fail "a failed entry was measured"; fi
+
+# Rounds: the medians, with each entry's spread between them.
+"$harness" --runs 1 --rounds 2 --filter "$fast\$" >rounds.txt
+grep -q "^median of 2 rounds; " rounds.txt || fail "rounds heading"
+grep -Eq "^$fast( +[0-9.]+){7} +[0-9.]+ %$" rounds.txt || fail "rounds line"
 
 echo '{"results": [' >broken.json
 status=0
