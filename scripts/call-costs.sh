@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # What validation's way of calling a candidate costs, as the README states it, measured with
 # strtoint32-perf on the calling core (pin it: taskset -c N scripts/call-costs.sh):
-#   - the checked call: a slice of the hexadecimal exhaustion (test 31) through the validation
-#     engine's checked calls, over a bare loop calling the candidate on the same texts, for each
-#     candidate's "a" copy (the fastest of REPS repetitions of each);
-#   - a rejection: the candidate's own throw and catch on the three-character texts of test 38,
-#     over the same texts through the checked call, whose rejections return without unwinding
-#     (BareThrowCatch over Test38Slice, fastest of REPS);
+#   - the checked call itself: batches of test 31's texts through the checked call over a bare
+#     loop of calls on the same texts, both timed back to back in every iteration (CheckedBatch,
+#     the median of the iterations' ratios), for the candidates that strtoint32-perf calls there;
+#   - the exhaustive loop: a slice of the hexadecimal exhaustion (test 31) as validation runs it,
+#     over a bare loop calling the candidate on the same texts, for each candidate's "a" copy
+#     (Test31Slice over BareHexLoop, the fastest of REPS repetitions of each);
+#   - a rejection thrown and caught over one that returns through the checked call without
+#     unwinding (Rejection, the median of the iterations' ratios);
 #   - the engine: the validation engine on one thread over a part of test 31, per text, over a
 #     bare loop on the same texts (EngineHex .../threads:1, per_thread_vs_bare; below 1 when the
 #     engine is slower).
 # Prints the processor and the load before and after.
 #
-# Takes about five minutes (the thrown rejections are slow).
+# Takes about three minutes.
 #
 # usage: call-costs.sh [--reps N] [--perf PATH]
 set -euo pipefail
@@ -56,17 +58,30 @@ ratios() {
   rm -f "$json.ratios"
 }
 
+# The median ratio counter of every benchmark of the run in $json, and their range.
+paired() {
+  jq -r '.benchmarks[] | "  \(.run_name | split("/")[1])\t\(.ratio * 1000 | round / 1000)"' \
+    "$json" | tee "$json.ratios"
+  sort -t$'\t' -k2 -g "$json.ratios" |
+    awk -F'\t' 'NR == 1 { lo = $2 } { hi = $2 } END { printf "  => %s to %s\n", lo, hi }'
+  rm -f "$json.ratios"
+}
+
+"$perf" --benchmark_filter='^CheckedBatch/' --benchmark_format=json >"$json" 2>/dev/null
+echo
+echo "checked call / bare call, batches of test 31's texts (CheckedBatch, median ratio):"
+paired
+
 "$perf" --benchmark_filter='^(Test31Slice|BareHexLoop)/' --benchmark_repetitions="$reps" \
   --benchmark_format=json >"$json" 2>/dev/null
 echo
-echo "checked call / bare loop, test 31 slice (fastest of $reps):"
+echo "validation's exhaustive loop / bare loop, test 31 slice (fastest of $reps):"
 ratios Test31Slice BareHexLoop
 
-"$perf" --benchmark_filter='^(Test38Slice|BareThrowCatch)/' --benchmark_repetitions="$reps" \
-  --benchmark_format=json >"$json" 2>/dev/null
+"$perf" --benchmark_filter='^Rejection/' --benchmark_format=json >"$json" 2>/dev/null
 echo
-echo "throw and catch / checked call's rejection, test 38 slice (fastest of $reps):"
-ratios BareThrowCatch Test38Slice
+echo "rejection thrown and caught / returned through the checked call (Rejection, median ratio):"
+paired
 
 "$perf" --benchmark_filter='^EngineHex/[^/]*/threads:1/' --benchmark_format=json >"$json" 2>/dev/null
 echo
