@@ -10,6 +10,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliStreams.h"
 #include "registry/FunctionRegistry.h"
+#include "results/EngineResults.h"
 #include "validation/FailureReport.h"
 #include "validation/IsolatedValidation.h"
 #include "validation/ValidationEngine.h"
@@ -49,8 +50,9 @@ class TCliValidationListener : public TValidationListener {
                         : "validation test " + std::to_string(verdict.FailingTest),
                     verdict.Detail);
     }
-    const TValidationResult result = {entry.Name, PlacementDigit(entry.Func), verdict.Passed,
-                                      verdict.FailingTest, verdict.Detail};
+    const TValidationResult result = {entry.Name,     PlacementDigit(entry.Func),
+                                      verdict.Passed, verdict.FailingTest,
+                                      verdict.Detail, RegisteredAddress(entry.Name)};
     output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
   }

@@ -1,5 +1,6 @@
 #include "results/EngineResults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 
@@ -40,6 +41,14 @@ const char* NoiseLevelName(TNoiseLevel level) {
 
 }  // namespace
 
+std::optional<std::uintptr_t> RegisteredAddress(const std::string& name) {
+  const auto entry =
+      std::find_if(RegisteredFunctions.begin(), RegisteredFunctions.end(),
+                   [&](const TFunctionEntry& registered) { return registered.Name == name; });
+  if (entry == RegisteredFunctions.end()) return std::nullopt;
+  return reinterpret_cast<std::uintptr_t>(entry->Func);
+}
+
 TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
                                              const TBenchmarkResult& result, bool precise) {
   TBenchmarkResultFields fields;
@@ -49,6 +58,7 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
   fields.Figures = FiguresAsShown(result.Figures, precise);
   if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
   fields.Detail = result.FailureReason;
+  fields.Address = RegisteredAddress(name);
   return fields;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "benchmark/BenchmarkEngine.h"
@@ -7,6 +9,9 @@
 #include "results/RunResults.h"
 
 // The benchmark engine's results as every front end records them.
+
+// The code address of the entry registered as `name`; none when no entry has that name.
+std::optional<std::uintptr_t> RegisteredAddress(const std::string& name);
 
 // An entry's fields, its figures as its line shows them: as measured in the standard mode, with
 // the line's one decimal in the precise mode, so that saved results and lines never disagree.

@@ -21,6 +21,16 @@ TResultRecord RunFields(const TRunContext& run, std::string mode) {
 
 const std::array<std::string, 4> kFigureNames = {"subbench1", "subbench2", "subbench3", "total"};
 
+// Where the entry's code lies within a cache line and within a page: placement effects beyond
+// the 16-byte copies show in these.
+void AddAddressFields(TResultRecord& record, const std::optional<std::uintptr_t>& address) {
+  const auto modulo = [&](std::uintptr_t divisor) {
+    return address ? TResultValue(double(*address % divisor)) : TResultValue(nullptr);
+  };
+  record.push_back({"address_mod_64", modulo(64)});
+  record.push_back({"address_mod_4096", modulo(4096)});
+}
+
 TResultRecord Joined(TResultRecord first, const TResultRecord& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
@@ -39,12 +49,15 @@ void WriteJsonOf(std::ostream& out, const TContext& context, std::span<const TRe
 }  // namespace
 
 TResultRecord ResultRecord(const TValidationResult& result) {
-  return {{"name", result.Name},
-          {"placement", std::string(1, result.Placement)},
-          {"verdict", std::string(result.Passed ? "Passed" : "Failed")},
-          {"failing_test",
-           result.Passed ? TResultValue(nullptr) : TResultValue(double(result.FailingTest))},
-          {"detail", TextOrNull(result.Detail)}};
+  TResultRecord record = {
+      {"name", result.Name},
+      {"placement", std::string(1, result.Placement)},
+      {"verdict", std::string(result.Passed ? "Passed" : "Failed")},
+      {"failing_test",
+       result.Passed ? TResultValue(nullptr) : TResultValue(double(result.FailingTest))}};
+  AddAddressFields(record, result.Address);
+  record.push_back({"detail", TextOrNull(result.Detail)});
+  return record;
 }
 
 TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result) {
@@ -66,6 +79,7 @@ TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkRes
     add("_relative", result.Relative, &TFigureFields::Value);
     add("_relative_uncertainty", result.Relative, &TFigureFields::Uncertainty);
   }
+  AddAddressFields(record, result.Address);
   record.push_back({"detail", TextOrNull(result.Detail)});
   return record;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <ostream>
@@ -51,6 +52,8 @@ struct TValidationResult {
   bool Passed = false;
   int FailingTest = 0;  // 0 when it passed, or when it failed outside any test
   std::string Detail;   // what more is known of a failure; empty for an ordinary failed check
+  // The entry's code address; none when unknown.
+  std::optional<std::uintptr_t> Address = std::nullopt;
 };
 
 // A figure and the half-width of its 95 % confidence interval (0 in the standard mode).
@@ -70,15 +73,20 @@ struct TBenchmarkResultFields {
   // In percent of the reference's (a relative run only); none when they could not be had.
   std::optional<TBenchmarkFigures> Relative;
   std::string Detail;  // why it failed, when known
+  // The entry's code address; none when unknown.
+  std::optional<std::uintptr_t> Address = std::nullopt;
 };
 
 // Fields, in order:
 //   validation result: name, placement, verdict ("Passed"/"Failed"), failing_test (null when it
-//     passed; 0 when it failed outside any test), detail (null when empty)
+//     passed; 0 when it failed outside any test), address_mod_64, address_mod_4096 (the code
+//     placement beyond the placement digit; null when the address is unknown), detail (null when
+//     empty)
 //   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total; in the
 //     precise mode subbench1_uncertainty to total_uncertainty; in a relative run subbench1_relative
-//     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty; detail
-//     (null when empty). Every figure is null when the entry failed.
+//     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty;
+//     address_mod_64, address_mod_4096; detail (null when empty). Every figure is null when the
+//     entry failed.
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
 //   benchmark context: program, version, processor, operating_system, target, mode

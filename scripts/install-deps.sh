@@ -5,7 +5,7 @@ set -euo pipefail
 
 # chromium: the tests open the HTML report in it, as a user would.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core chromium
+          libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core chromium jq
           dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
 
 missing=()

@@ -129,6 +129,16 @@ QString DigitOf(const QString& name) {
   return {};
 }
 
+// The address_mod_64 and address_mod_4096 fields of the entry registered as `name`.
+QString OffsetsOf(const QString& name) {
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (QString::fromStdString(entry.Name) != name) continue;
+    const auto address = reinterpret_cast<std::uintptr_t>(entry.Func);
+    return QString::number(address % 64) + "," + QString::number(address % 4096);
+  }
+  return {};
+}
+
 // The decimal separator of the user's numeric locale, which the window writes figures with.
 QString DecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
@@ -1707,11 +1717,11 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
   QVERIFY2(csv[0].contains(",total,subbench1_uncertainty,") &&
                csv[0].contains(",subbench1_relative,") && csv[0].contains(",mode,relative,"),
            qPrintable(csv[0]));
-  QVERIFY2(
-      csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                        ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
-          csv[1].contains(",precise,true,"),
-      qPrintable(csv[1]));
+  QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1," +
+                             OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,") &&
+               csv[1].contains(",precise,true,"),
+           qPrintable(csv[1]));
 
   // Bench Test measures each pass together and analyses the lines of all three.
   Click("ClearButton");
@@ -1744,12 +1754,15 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   form_->SaveResultsCsv(validation);
   const QStringList validated = FileLines(validation);
   QCOMPARE(validated.size(), 1 + 3);
-  QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,detail,program,version,"
-                                 "processor,operating_system,target,mode,extended,date"));
+  QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,address_mod_64,"
+                                 "address_mod_4096,detail,program,version,processor,"
+                                 "operating_system,target,mode,extended,date"));
   QVERIFY2(validated[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                                   ",Passed,,,StrToInt32,1.0.7,"),
+                                   ",Passed,," + OffsetsOf("StrToInt32_GAV_Pas_24_a") +
+                                   ",,StrToInt32,1.0.7,"),
            qPrintable(validated[1]));
-  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0,,"),
+  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0," +
+                                   OffsetsOf(kRejecter) + ","),
            qPrintable(validated[3]));
   QVERIFY2(QRegularExpression(",full,true,\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
                .match(validated[1])
@@ -1774,16 +1787,17 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   const QStringList benchmarked = FileLines(dir_->filePath("benchmark.csv"));
   QCOMPARE(benchmarked.size(), 1 + 3);
   QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
-                                   "detail,program,version,processor,operating_system,target,"
-                                   "mode,relative,noise_level,noise_percent,noise_text,date"));
+                                   "address_mod_64,address_mod_4096,detail,program,version,"
+                                   "processor,operating_system,target,mode,relative,noise_level,"
+                                   "noise_percent,noise_text,date"));
   // In the order benchmarked, not the report's sorted order.
-  QVERIFY2(
-      benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                                ",false,100,100,100,300,,StrToInt32,"),
-      qPrintable(benchmarked[1]));
+  QVERIFY2(benchmarked[1].startsWith(
+               "StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
+               ",false,100,100,100,300," + OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,StrToInt32,"),
+           qPrintable(benchmarked[1]));
   QVERIFY2(benchmarked[3].startsWith(
-               QString(kRejecter) + "," + DigitOf(kRejecter) +
-               ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
+               QString(kRejecter) + "," + DigitOf(kRejecter) + ",true,,,,," + OffsetsOf(kRejecter) +
+               ",EConvertError: '7' is not a valid integer value,StrToInt32,"),
            qPrintable(benchmarked[3]));
   QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
            qPrintable(benchmarked[1]));

@@ -229,9 +229,15 @@ TEST_F(CliBenchmarkEntries, JsonHoldsTheModeTheNoiseAndTheFiguresAsShown) {
   EXPECT_EQ(measured["subbench3_relative_uncertainty"].Number(), 0.3);
   EXPECT_EQ(measured["total_relative"].Number(), 77.0);
   EXPECT_TRUE(measured["detail"].IsNull());
+  // Where the entry's code lies, from its registered address.
+  const TStrToInt32Function reference = ReferenceStrToInt32;
+  const auto address = reinterpret_cast<std::uintptr_t>(reference);
+  EXPECT_EQ(measured["address_mod_64"].Number(), static_cast<double>(address % 64));
+  EXPECT_EQ(measured["address_mod_4096"].Number(), static_cast<double>(address % 4096));
   const TJson& failed = results[1];
   EXPECT_TRUE(failed["failed"].Bool());
   EXPECT_EQ(failed["placement"].String(), U"8");
+  EXPECT_FALSE(failed["address_mod_4096"].IsNull());
   EXPECT_TRUE(failed["subbench1_uncertainty"].IsNull());
   EXPECT_TRUE(failed["total_relative"].IsNull());
   EXPECT_EQ(failed["detail"].String(), Latin1CodePoints(kReason));

@@ -149,13 +149,23 @@ TEST_F(CliEngine, ValidateWritesCsv) {
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<TCsvRecord> records = ReadCsv(run.out);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(records[0].begin(), records[0].begin() + 5),
-            (std::vector<std::string>{"name", "placement", "verdict", "failing_test", "detail"}));
-  EXPECT_EQ(std::vector<std::string>(records[1].begin(), records[1].begin() + 5),
-            (std::vector<std::string>{kRejecting, Digit(RejectingEverything), "Failed", "1",
-                                      kRejectingDetail}));
-  EXPECT_EQ(std::vector<std::string>(records[2].begin(), records[2].begin() + 5),
-            (std::vector<std::string>{kWrongAfterNul, Digit(WrongAfterNul), "Failed", "6", ""}));
+  EXPECT_EQ(std::vector<std::string>(records[0].begin(), records[0].begin() + 7),
+            (std::vector<std::string>{"name", "placement", "verdict", "failing_test",
+                                      "address_mod_64", "address_mod_4096", "detail"}));
+  const auto offsets = [](TStrToInt32Function func) {
+    const auto address = reinterpret_cast<std::uintptr_t>(func);
+    return std::vector<std::string>{std::to_string(address % 64), std::to_string(address % 4096)};
+  };
+  EXPECT_EQ(std::vector<std::string>(records[1].begin(), records[1].begin() + 4),
+            (std::vector<std::string>{kRejecting, Digit(RejectingEverything), "Failed", "1"}));
+  EXPECT_EQ(std::vector<std::string>(records[1].begin() + 4, records[1].begin() + 6),
+            offsets(RejectingEverything));
+  EXPECT_EQ(records[1][6], kRejectingDetail);
+  EXPECT_EQ(std::vector<std::string>(records[2].begin(), records[2].begin() + 4),
+            (std::vector<std::string>{kWrongAfterNul, Digit(WrongAfterNul), "Failed", "6"}));
+  EXPECT_EQ(std::vector<std::string>(records[2].begin() + 4, records[2].begin() + 6),
+            offsets(WrongAfterNul));
+  EXPECT_EQ(records[2][6], "");
   const std::size_t mode = static_cast<std::size_t>(
       std::find(records[0].begin(), records[0].end(), "mode") - records[0].begin());
   ASSERT_LT(mode, records[0].size());

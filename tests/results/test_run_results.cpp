@@ -27,7 +27,8 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   const TValidationResult failed{"StrToInt32_TST_Pas_2_a", 'C', false, 6,
                                  "EExternal: External exception SIGSEGV"};
   EXPECT_EQ(Names(ResultRecord(passed)),
-            (std::vector<std::string>{"name", "placement", "verdict", "failing_test", "detail"}));
+            (std::vector<std::string>{"name", "placement", "verdict", "failing_test",
+                                      "address_mod_64", "address_mod_4096", "detail"}));
   std::ostringstream out;
   const TValidationResult results[] = {passed, failed};
   WriteJson(out, TValidationContext{SomeRun(), true, false}, results);
@@ -89,7 +90,8 @@ TEST(RunResults, AFailedBenchmarkHasNoFigures) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].Keys(),
             (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
-                                      "subbench3", "total", "detail"}));
+                                      "subbench3", "total", "address_mod_64", "address_mod_4096",
+                                      "detail"}));
   EXPECT_FALSE(items[0]["failed"].Bool());
   EXPECT_EQ(items[0]["subbench2"].Number(), 80);
   EXPECT_EQ(items[0]["total"].Number(), 241);
@@ -144,6 +146,8 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
                                          "subbench2_relative_uncertainty",
                                          "subbench3_relative_uncertainty",
                                          "total_relative_uncertainty",
+                                         "address_mod_64",
+                                         "address_mod_4096",
                                          "detail"};
   for (const TJson& item : items) EXPECT_EQ(item.Keys(), keys);
   EXPECT_EQ(items[0]["subbench1"].Number(), 53.9);
@@ -171,15 +175,16 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
                           CsvRow(context, {"StrToInt32_TST_Pas_1_a", '8', false, 6, "a, \"b\""});
   const std::vector<TCsvRecord> records = ReadCsv(csv);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (TCsvRecord{"name", "placement", "verdict", "failing_test", "detail",
-                                    "program", "version", "processor", "operating_system", "target",
-                                    "mode", "extended", "date"}));
+  EXPECT_EQ(records[0],
+            (TCsvRecord{"name", "placement", "verdict", "failing_test", "address_mod_64",
+                        "address_mod_4096", "detail", "program", "version", "processor",
+                        "operating_system", "target", "mode", "extended", "date"}));
   EXPECT_EQ(records[1],
-            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "strtoint32-cli", "1.0.7",
-                        "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12", "Blended_SSE2_AMD_F23_M49",
-                        "full", "true", "2024-05-01T10:34:56Z"}));
+            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "", "", "strtoint32-cli",
+                        "1.0.7", "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12",
+                        "Blended_SSE2_AMD_F23_M49", "full", "true", "2024-05-01T10:34:56Z"}));
   EXPECT_EQ(records[2][3], "6");
-  EXPECT_EQ(records[2][4], "a, \"b\"");
+  EXPECT_EQ(records[2][6], "a, \"b\"");
 
   TBenchmarkContext benchmark = StandardContext();
   benchmark.Noise = {"very_noisy", 4.2, "Machine noise 4.2 %: too noisy"};
@@ -187,15 +192,18 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
       ReadCsv(CsvHeader(benchmark) + CsvRow(benchmark, Standard("N", false, 1, 2, 3)) +
               CsvRow(benchmark, Standard("F", true, 1, 2, 3)));
   ASSERT_EQ(figures.size(), 3u);
-  EXPECT_EQ(figures[0], (TCsvRecord{"name", "placement", "failed", "subbench1", "subbench2",
-                                    "subbench3", "total", "detail", "program", "version",
-                                    "processor", "operating_system", "target", "mode", "relative",
-                                    "noise_level", "noise_percent", "noise_text", "date"}));
+  EXPECT_EQ(
+      figures[0],
+      (TCsvRecord{"name",      "placement", "failed",         "subbench1",        "subbench2",
+                  "subbench3", "total",     "address_mod_64", "address_mod_4096", "detail",
+                  "program",   "version",   "processor",      "operating_system", "target",
+                  "mode",      "relative",  "noise_level",    "noise_percent",    "noise_text",
+                  "date"}));
   EXPECT_EQ(std::vector<std::string>(figures[1].begin(), figures[1].begin() + 7),
             (std::vector<std::string>{"N", "4", "false", "1", "2", "3", "6"}));
   EXPECT_EQ(std::vector<std::string>(figures[2].begin(), figures[2].begin() + 7),
             (std::vector<std::string>{"F", "4", "true", "", "", "", ""}));
-  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 13, figures[2].end() - 1),
+  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 15, figures[2].end() - 1),
             (std::vector<std::string>{"standard", "false", "very_noisy", "4.2",
                                       "Machine noise 4.2 %: too noisy"}));
 
@@ -210,6 +218,36 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
   EXPECT_EQ(preciseRows[0][7], "subbench1_uncertainty");
   EXPECT_EQ(preciseRows[1][6], "6.5");
   EXPECT_EQ(preciseRows[1][7], "0.1");
+}
+
+// An address's line and page offsets, in both kinds of result and both formats; none known, none
+// written. 0x7A9C7 lies 7 bytes into its 64-byte line (0x7A9C0) and 0x9C7 into its page.
+TEST(RunResults, AddressesGiveTheirLineAndPageOffsets) {
+  TValidationResult validated{"StrToInt32_RTL_Pas_1_a", '7', true, 0, ""};
+  validated.Address = 0x7A9C7;
+  const TValidationResult unknown{"StrToInt32_TST_Pas_1_a", '8', false, 6, ""};
+  std::ostringstream out;
+  const TValidationResult results[] = {validated, unknown};
+  WriteJson(out, TValidationContext{SomeRun(), true, true}, results);
+  const TJson document = TJsonReader::Read(out.str());
+  const TJsonArray& items = document["results"].Array();
+  EXPECT_EQ(items[0]["address_mod_64"].Number(), 7);
+  EXPECT_EQ(items[0]["address_mod_4096"].Number(), 0x9C7);
+  EXPECT_TRUE(items[1]["address_mod_64"].IsNull());
+  EXPECT_TRUE(items[1]["address_mod_4096"].IsNull());
+
+  TBenchmarkContext context = StandardContext();
+  context.Precise = true;
+  // A failed entry's code still lies somewhere: its offsets are written with its null figures.
+  for (const bool failed : {false, true}) {
+    TBenchmarkResultFields timed = Standard("N", failed, 1, 2, 3);
+    timed.Address = 0x1000 + 0xFC0 + 52;
+    const std::vector<TCsvRecord> rows = ReadCsv(CsvHeader(context) + CsvRow(context, timed));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0][11], "address_mod_64");
+    EXPECT_EQ(rows[1][11], "52") << failed;
+    EXPECT_EQ(rows[1][12], std::to_string(0xFC0 + 52)) << failed;
+  }
 }
 
 TEST(RunResults, DatesAreIso8601InUtc) {
