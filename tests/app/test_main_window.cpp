@@ -45,12 +45,12 @@
 #include "app/BenchmarkChartUnit.h"
 #include "app/MainFormController.h"
 #include "app/MainUnit.h"
-#include "app/ProgramStartup.h"
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32GAVUnit.h"
 #include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "validation/FaultGuard.h"
 
 // Candidates that exist only in this test: one rejects every text, one faults on a null read.
