@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
 #include "cli/CliStreams.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FailureReport.h"
 #include "validation/IsolatedValidation.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"
 #include "tests/callpath/HostileCandidates.h"
