@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TMainFormController;
 
@@ -46,3 +47,9 @@ void WriteProfileString(const std::string& fileName, std::string_view section, s
 std::string ReadSettings(TMainFormController& form);
 // Writes them, each value at once.
 void WriteSettings(TMainFormController& form);
+
+// The candidate libraries loaded at the next start: a colon-separated list of libraries and
+// folders under this key, written whenever the loaded libraries change.
+inline constexpr std::string_view CandidateLibrariesKey = "CandidateLibraries";
+std::vector<std::string> ReadCandidateLibraries(const std::string& fileName);
+void WriteCandidateLibraries(const std::string& fileName, const std::vector<std::string>& files);

@@ -58,8 +58,8 @@ class TReportingListener : public TValidationListener {
       TReport& report = form_.Report();
       const std::string& name = entries_.Entries[index].Name;
       report.Add(FormatValidationLine(name, entries_.Digits[index], verdict.Passed));
-      form_.LastRun().Validations.push_back(
-          {name, entries_.Digits[index], verdict.Passed, verdict.FailingTest, verdict.Detail});
+      form_.LastRun().Validations.push_back({name, entries_.Digits[index], verdict.Passed,
+                                             verdict.FailingTest, verdict.Detail, LibraryOf(name)});
       report.Repaint();
     });
   }
@@ -144,8 +144,8 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
     // Any failure of the run is the candidate's verdict, without a message.
     run.OnUserInterface([&] {
       form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
-      form.LastRun().Validations.push_back(
-          {entries.Entries[0].Name, entries.Digits[0], false, 0, ""});
+      form.LastRun().Validations.push_back({entries.Entries[0].Name, entries.Digits[0], false, 0,
+                                            "", LibraryOf(entries.Entries[0].Name)});
     });
   }
   if (!validated) return TCommandEnd::Stopped;

@@ -48,8 +48,9 @@ class TCliValidationListener : public TValidationListener {
                         : "validation test " + std::to_string(verdict.FailingTest),
                     verdict.Detail);
     }
-    const TValidationResult result = {entry.Name, PlacementDigit(entry.Func), verdict.Passed,
-                                      verdict.FailingTest, verdict.Detail};
+    const TValidationResult result = {entry.Name,     PlacementDigit(entry.Func),
+                                      verdict.Passed, verdict.FailingTest,
+                                      verdict.Detail, LibraryOf(entry.Name)};
     output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
   }

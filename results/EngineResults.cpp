@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "benchmark/BenchmarkLine.h"
+#include "registry/FunctionRegistry.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
   fields.Figures = FiguresAsShown(result.Figures, precise);
   if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
   fields.Detail = result.FailureReason;
+  fields.Library = LibraryOf(name);
   return fields;
 }
 

@@ -44,7 +44,8 @@ TResultRecord ResultRecord(const TValidationResult& result) {
           {"verdict", std::string(result.Passed ? "Passed" : "Failed")},
           {"failing_test",
            result.Passed ? TResultValue(nullptr) : TResultValue(double(result.FailingTest))},
-          {"detail", TextOrNull(result.Detail)}};
+          {"detail", TextOrNull(result.Detail)},
+          {"library", TextOrNull(result.Library)}};
 }
 
 TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result) {
@@ -67,6 +68,7 @@ TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkRes
     add("_relative_uncertainty", result.Relative, &TFigureFields::Uncertainty);
   }
   record.push_back({"detail", TextOrNull(result.Detail)});
+  record.push_back({"library", TextOrNull(result.Library)});
   return record;
 }
 

@@ -49,8 +49,9 @@ struct TValidationResult {
   std::string Name;
   char Placement = '0';  // the placement digit
   bool Passed = false;
-  int FailingTest = 0;  // 0 when it passed, or when it failed outside any test
-  std::string Detail;   // what more is known of a failure; empty for an ordinary failed check
+  int FailingTest = 0;       // 0 when it passed, or when it failed outside any test
+  std::string Detail;        // what more is known of a failure; empty for an ordinary failed check
+  std::string Library = {};  // the shared library of a loaded entry; empty for a built-in one
 };
 
 // A figure and the half-width of its 95 % confidence interval (0 in the standard mode).
@@ -69,16 +70,18 @@ struct TBenchmarkResultFields {
   TBenchmarkFigures Figures{};
   // In percent of the reference's (a relative run only); none when they could not be had.
   std::optional<TBenchmarkFigures> Relative;
-  std::string Detail;  // why it failed, when known
+  std::string Detail;        // why it failed, when known
+  std::string Library = {};  // the shared library of a loaded entry; empty for a built-in one
 };
 
 // Fields, in order:
 //   validation result: name, placement, verdict ("Passed"/"Failed"), failing_test (null when it
-//     passed; 0 when it failed outside any test), detail (null when empty)
+//     passed; 0 when it failed outside any test), detail (null when empty), library (the file of a
+//     loaded entry; null for a built-in one)
 //   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total; in the
 //     precise mode subbench1_uncertainty to total_uncertainty; in a relative run subbench1_relative
 //     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty; detail
-//     (null when empty). Every figure is null when the entry failed.
+//     (null when empty), library (as for validation). Every figure is null when the entry failed.
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
 //   benchmark context: program, version, processor, operating_system, target, mode

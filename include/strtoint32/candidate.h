@@ -57,13 +57,25 @@ __attribute__((noreturn)) void RaiseInvalidInteger(const char* chars, size_t len
 #define STRTOINT32_PLACED(residue) \
   __attribute__((noinline, aligned(16), patchable_function_entry(residue, residue)))
 
+/* Declares the four placement copies stem_a to stem_d of one routine (for instance written in
+   assembler with placed_copies), and lists them as four entries of the description. */
+#define STRTOINT32_DECLARE_COPIES(stem)               \
+  int32_t stem##_a(const char* chars, size_t length); \
+  int32_t stem##_b(const char* chars, size_t length); \
+  int32_t stem##_c(const char* chars, size_t length); \
+  int32_t stem##_d(const char* chars, size_t length);
+/* clang-format off */
+#define STRTOINT32_COPY_ENTRIES(stem) \
+  {#stem "_a", stem##_a}, {#stem "_b", stem##_b}, {#stem "_c", stem##_c}, {#stem "_d", stem##_d}
+/* clang-format on */
+
 /* Defines strtoint32_candidates for a static array of struct strtoint32_entry. */
-#define STRTOINT32_LIBRARY(entries_array)                                                \
-  STRTOINT32_EXPORT const struct strtoint32_library* strtoint32_candidates(void) {      \
-    static const struct strtoint32_library library = {                                  \
-        STRTOINT32_CANDIDATE_API, (uint32_t)sizeof(struct strtoint32_library),          \
-        sizeof(entries_array) / sizeof((entries_array)[0]), (entries_array)};           \
-    return &library;                                                                    \
+#define STRTOINT32_LIBRARY(entries_array)                                          \
+  STRTOINT32_EXPORT const struct strtoint32_library* strtoint32_candidates(void) { \
+    static const struct strtoint32_library library = {                             \
+        STRTOINT32_CANDIDATE_API, (uint32_t)sizeof(struct strtoint32_library),     \
+        sizeof(entries_array) / sizeof((entries_array)[0]), (entries_array)};      \
+    return &library;                                                               \
   }
 
 #endif

@@ -1678,7 +1678,7 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
            qPrintable(csv[0]));
   QVERIFY2(
       csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                        ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,") &&
+                        ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,,,") &&
           csv[1].contains(",precise,true,"),
       qPrintable(csv[1]));
 
@@ -1713,12 +1713,13 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   form_->SaveResultsCsv(validation);
   const QStringList validated = FileLines(validation);
   QCOMPARE(validated.size(), 1 + 3);
-  QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,detail,program,version,"
-                                 "processor,operating_system,target,mode,extended,date"));
+  QCOMPARE(validated[0],
+           QString("name,placement,verdict,failing_test,detail,library,program,version,"
+                   "processor,operating_system,target,mode,extended,date"));
   QVERIFY2(validated[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                                   ",Passed,,,StrToInt32,1.0.7,"),
+                                   ",Passed,,,,StrToInt32,1.0.7,"),
            qPrintable(validated[1]));
-  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0,,"),
+  QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0,,,"),
            qPrintable(validated[3]));
   QVERIFY2(QRegularExpression(",full,true,\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
                .match(validated[1])
@@ -1742,17 +1743,18 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
            qPrintable(proposed));
   const QStringList benchmarked = FileLines(dir_->filePath("benchmark.csv"));
   QCOMPARE(benchmarked.size(), 1 + 3);
-  QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
-                                   "detail,program,version,processor,operating_system,target,"
-                                   "mode,relative,noise_level,noise_percent,noise_text,date"));
+  QCOMPARE(benchmarked[0],
+           QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
+                   "detail,library,program,version,processor,operating_system,"
+                   "target,mode,relative,noise_level,noise_percent,noise_text,date"));
   // In the order benchmarked, not the report's sorted order.
   QVERIFY2(
       benchmarked[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                                ",false,100,100,100,300,,StrToInt32,"),
+                                ",false,100,100,100,300,,,StrToInt32,"),
       qPrintable(benchmarked[1]));
   QVERIFY2(benchmarked[3].startsWith(
                QString(kRejecter) + "," + DigitOf(kRejecter) +
-               ",true,,,,,EConvertError: '7' is not a valid integer value,StrToInt32,"),
+               ",true,,,,,EConvertError: '7' is not a valid integer value,,StrToInt32,"),
            qPrintable(benchmarked[3]));
   QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
            qPrintable(benchmarked[1]));

@@ -27,7 +27,8 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   const TValidationResult failed{"StrToInt32_TST_Pas_2_a", 'C', false, 6,
                                  "EExternal: External exception SIGSEGV"};
   EXPECT_EQ(Names(ResultRecord(passed)),
-            (std::vector<std::string>{"name", "placement", "verdict", "failing_test", "detail"}));
+            (std::vector<std::string>{"name", "placement", "verdict", "failing_test", "detail",
+                                      "library"}));
   std::ostringstream out;
   const TValidationResult results[] = {passed, failed};
   WriteJson(out, TValidationContext{SomeRun(), true, false}, results);
@@ -45,6 +46,7 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   EXPECT_EQ(items[0]["verdict"].String(), U"Passed");
   EXPECT_TRUE(items[0]["failing_test"].IsNull());
   EXPECT_TRUE(items[0]["detail"].IsNull());
+  EXPECT_TRUE(items[0]["library"].IsNull());
   EXPECT_EQ(items[1]["verdict"].String(), U"Failed");
   EXPECT_EQ(items[1]["failing_test"].Number(), 6);
   EXPECT_EQ(items[1]["detail"].String(), U"EExternal: External exception SIGSEGV");
@@ -89,7 +91,7 @@ TEST(RunResults, AFailedBenchmarkHasNoFigures) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].Keys(),
             (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
-                                      "subbench3", "total", "detail"}));
+                                      "subbench3", "total", "detail", "library"}));
   EXPECT_FALSE(items[0]["failed"].Bool());
   EXPECT_EQ(items[0]["subbench2"].Number(), 80);
   EXPECT_EQ(items[0]["total"].Number(), 241);
@@ -144,7 +146,8 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
                                          "subbench2_relative_uncertainty",
                                          "subbench3_relative_uncertainty",
                                          "total_relative_uncertainty",
-                                         "detail"};
+                                         "detail",
+                                         "library"};
   for (const TJson& item : items) EXPECT_EQ(item.Keys(), keys);
   EXPECT_EQ(items[0]["subbench1"].Number(), 53.9);
   EXPECT_EQ(items[0]["subbench1_uncertainty"].Number(), 0.2);
@@ -172,12 +175,12 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
   const std::vector<TCsvRecord> records = ReadCsv(csv);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], (TCsvRecord{"name", "placement", "verdict", "failing_test", "detail",
-                                    "program", "version", "processor", "operating_system", "target",
-                                    "mode", "extended", "date"}));
+                                    "library", "program", "version", "processor",
+                                    "operating_system", "target", "mode", "extended", "date"}));
   EXPECT_EQ(records[1],
-            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "strtoint32-cli", "1.0.7",
-                        "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12", "Blended_SSE2_AMD_F23_M49",
-                        "full", "true", "2024-05-01T10:34:56Z"}));
+            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "", "strtoint32-cli",
+                        "1.0.7", "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12",
+                        "Blended_SSE2_AMD_F23_M49", "full", "true", "2024-05-01T10:34:56Z"}));
   EXPECT_EQ(records[2][3], "6");
   EXPECT_EQ(records[2][4], "a, \"b\"");
 
@@ -187,15 +190,16 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
       ReadCsv(CsvHeader(benchmark) + CsvRow(benchmark, Standard("N", false, 1, 2, 3)) +
               CsvRow(benchmark, Standard("F", true, 1, 2, 3)));
   ASSERT_EQ(figures.size(), 3u);
-  EXPECT_EQ(figures[0], (TCsvRecord{"name", "placement", "failed", "subbench1", "subbench2",
-                                    "subbench3", "total", "detail", "program", "version",
-                                    "processor", "operating_system", "target", "mode", "relative",
-                                    "noise_level", "noise_percent", "noise_text", "date"}));
+  EXPECT_EQ(figures[0],
+            (TCsvRecord{"name",      "placement",   "failed",           "subbench1",  "subbench2",
+                        "subbench3", "total",       "detail",           "library",    "program",
+                        "version",   "processor",   "operating_system", "target",     "mode",
+                        "relative",  "noise_level", "noise_percent",    "noise_text", "date"}));
   EXPECT_EQ(std::vector<std::string>(figures[1].begin(), figures[1].begin() + 7),
             (std::vector<std::string>{"N", "4", "false", "1", "2", "3", "6"}));
   EXPECT_EQ(std::vector<std::string>(figures[2].begin(), figures[2].begin() + 7),
             (std::vector<std::string>{"F", "4", "true", "", "", "", ""}));
-  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 13, figures[2].end() - 1),
+  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 14, figures[2].end() - 1),
             (std::vector<std::string>{"standard", "false", "very_noisy", "4.2",
                                       "Machine noise 4.2 %: too noisy"}));
 
