@@ -24,8 +24,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/StrToInt32CandidateLibrary.cmake
 set(S32_PACKAGE_INCLUDE_DIR "\${CMAKE_CURRENT_LIST_DIR}/../../../include")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/StrToInt32Config.cmake.in
                ${PROJECT_BINARY_DIR}/install/StrToInt32Config.cmake @ONLY)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/strtoint32 DESTINATION include)
+# The component "sdk" lets them be installed alone (cmake --install BUILD --component sdk).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/strtoint32 DESTINATION include COMPONENT sdk)
 install(FILES ${PROJECT_BINARY_DIR}/install/StrToInt32Config.cmake ${S32_PACKAGE_VERSION_FILE}
               ${CMAKE_CURRENT_LIST_DIR}/StrToInt32CandidateLibrary.cmake
-        DESTINATION lib/cmake/StrToInt32)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/doc/strtoint32/examples)
+        DESTINATION lib/cmake/StrToInt32 COMPONENT sdk)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/doc/strtoint32/examples
+        COMPONENT sdk)
