@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "registry/FunctionRegistry.h"
@@ -27,6 +28,8 @@ constexpr const char* kEntryPoint = "strtoint32_candidates";
 // The whole probe: opening, the description and one call of each entry.
 constexpr double kProbeSeconds = 10.0;
 constexpr double kProbeCallSeconds = 5.0;
+// Far beyond any real library; a larger count is a broken description.
+constexpr std::size_t kMaxEntries = 4096;
 
 std::vector<std::string> Loaded;
 
@@ -82,6 +85,10 @@ const strtoint32_library& Describe(void* handle) {
                           " bytes, where interface version " +
                           std::to_string(STRTOINT32_CANDIDATE_API) + " has " +
                           std::to_string(sizeof(strtoint32_library)));
+  }
+  if (library->count > kMaxEntries) {
+    throw ELibraryRefused("a description of " + std::to_string(library->count) +
+                          " entries, more than " + std::to_string(kMaxEntries));
   }
   if (library->count != 0 && library->entries == nullptr) {
     throw ELibraryRefused("a description of " + std::to_string(library->count) +
@@ -165,8 +172,27 @@ std::string SignalName(int signal) {
                                  : std::string("SIG") + abbreviation;
 }
 
+// What the child said: the stage it entered last, and its verdict once it has one.
+struct TProbeReport {
+  std::string Stage = "probe";
+  std::optional<std::string> Verdict;
+  std::string Pending;  // the start of a line still arriving
+
+  void Take(std::string_view data) {
+    Pending.append(data);
+    for (std::size_t end; (end = Pending.find('\n')) != std::string::npos;) {
+      const std::string line = Pending.substr(0, end);
+      Pending.erase(0, end + 1);
+      if (line.starts_with("stage ")) Stage = line.substr(6);
+      if (!Verdict && (line == "ok" || line.starts_with("fail "))) Verdict = line;
+    }
+    // No line of the child is this long; what arrives beyond it is dropped.
+    if (Pending.size() > 4096) Pending.clear();
+  }
+};
+
 // Reads the child's lines until it closes its end or the probe's time is up; false on time-out.
-bool ReadProbe(int in, TClock::time_point start, std::string& text) {
+bool ReadProbe(int in, TClock::time_point start, TProbeReport& report) {
   char buffer[512];
   for (;;) {
     const double left = kProbeSeconds - SecondsSince(start);
@@ -179,8 +205,7 @@ bool ReadProbe(int in, TClock::time_point start, std::string& text) {
     const ssize_t got = read(in, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return true;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > 65536) return true;
+    report.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
 }
 
@@ -211,10 +236,10 @@ void Probe(const std::string& file) {
     ProbeInChild(file, pipeEnds[1]);
   }
   close(pipeEnds[1]);
-  std::string text;
+  TProbeReport report;
   bool finished = false;
   try {
-    finished = ReadProbe(pipeEnds[0], start, text);
+    finished = ReadProbe(pipeEnds[0], start, report);
   } catch (...) {
     close(pipeEnds[0]);
     kill(child, SIGKILL);
@@ -225,16 +250,8 @@ void Probe(const std::string& file) {
   if (!finished) kill(child, SIGKILL);
   const int status = WaitFor(child);
 
-  std::string stage = "probe";
-  std::optional<std::string> verdict;
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    const std::string line = text.substr(from, end - from);
-    if (line.starts_with("stage ")) stage = line.substr(6);
-    if (line == "ok" || line.starts_with("fail ")) verdict = line;
-    from = end + 1;
-  }
-  const std::string what = StageText(stage);
+  const std::optional<std::string>& verdict = report.Verdict;
+  const std::string what = StageText(report.Stage);
   if (!finished) {
     throw ELibraryRefused(what + " did not finish within " +
                           std::to_string(static_cast<int>(kProbeSeconds)) + " s");
