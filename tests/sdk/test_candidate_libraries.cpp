@@ -116,6 +116,8 @@ TEST(CandidateLibraries, RefusesFaultyLibrariesAndEntriesWithOneLineEach) {
   const std::vector<TRefusal> refusals = {
       {Fixture("constructor_crash"),
        "not loaded: the library's initialisation was killed by SIGSEGV"},
+      {Fixture("constructor_exit"),
+       "not loaded: the library's initialisation exited with status 3"},
       {Fixture("wrong_version"),
        "not loaded: interface version 2, where this tool knows version 1"},
       {Fixture("undefined_symbol"), "not loaded: undefined symbol: s32_fixture_missing_routine"},
@@ -136,9 +138,9 @@ TEST(CandidateLibraries, RefusesFaultyLibrariesAndEntriesWithOneLineEach) {
   };
   std::string loads;
   for (const std::string& file :
-       {Fixture("constructor_crash"), Fixture("wrong_version"), Fixture("undefined_symbol"),
-        Fixture("no_entry_point"), Fixture("wrong_value"), kFixtures + "/no_such_library.so",
-        refused}) {
+       {Fixture("constructor_crash"), Fixture("constructor_exit"), Fixture("wrong_version"),
+        Fixture("undefined_symbol"), Fixture("no_entry_point"), Fixture("wrong_value"),
+        kFixtures + "/no_such_library.so", refused}) {
     loads += " --load " + file;
   }
   const TChildRun run = RunShell(kCli + loads + " list");
