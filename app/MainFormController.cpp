@@ -9,9 +9,10 @@
 #include "app/RunLog.h"
 #include "app/Settings.h"
 #include "app/ValidationCommands.h"
-#include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
+#include "startup/CandidateLibraries.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
@@ -164,9 +165,12 @@ void TMainFormController::FormCreate() {
     report_.Clear();
     BuildDataSets();
     ReadTimerFrequency();
+    const std::string loadProblems = LoadSavedCandidateLibraries();
     SortFunctions();
     selection_.Fill();
     settingsMessage_ = ReadSettings(*this);
+    if (!settingsMessage_.empty() && !loadProblems.empty()) settingsMessage_ += '\n';
+    settingsMessage_ += loadProblems;
     view_.SetCaption(WindowCaption());
     validationLogName_ = RunFileName(ValidationLogNameFormat);
     benchmarkLogName_ = RunFileName(BenchmarkLogNameFormat);
@@ -174,6 +178,49 @@ void TMainFormController::FormCreate() {
     runLogLines_.clear();
     if (!arguments_.empty()) view_.PostCommandLineMessage();
   });
+}
+
+namespace {
+
+std::string ProblemLines(const std::vector<TLibraryLoad>& loads) {
+  std::string lines;
+  for (const TLibraryLoad& load : loads) {
+    for (const std::string& problem : load.Problems) lines += (lines.empty() ? "" : "\n") + problem;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string TMainFormController::LoadSavedCandidateLibraries() {
+  std::vector<std::string> files = CandidateLibrariesFromEnvironment();
+  const std::vector<std::string> saved =
+      ExpandLibraryPaths(ReadCandidateLibraries(settingsFileName_));
+  files.insert(files.end(), saved.begin(), saved.end());
+  return ProblemLines(::LoadCandidateLibraries(files));
+}
+
+std::string TMainFormController::LoadCandidateLibraries(const std::vector<std::string>& files) {
+  const std::string problems = ProblemLines(::LoadCandidateLibraries(files));
+  WriteCandidateLibraries(settingsFileName_, LoadedCandidateLibraries());
+  RefillFunctionSelection();
+  return problems;
+}
+
+void TMainFormController::UnloadCandidateLibraries() {
+  for (const std::string& file : LoadedCandidateLibraries()) UnloadCandidateLibrary(file);
+  WriteCandidateLibraries(settingsFileName_, {});
+  RefillFunctionSelection();
+}
+
+void TMainFormController::RefillFunctionSelection() {
+  const std::string selected = selection_.SelectedText();
+  SortFunctions();
+  selection_.Clear();
+  selection_.Fill();
+  for (int index = 0; index < selection_.Count(); ++index) {
+    if (selection_.Item(index) == selected) selection_.SetItemIndex(index);
+  }
 }
 
 void TMainFormController::WMCommandLine() {

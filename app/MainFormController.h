@@ -167,7 +167,14 @@ class TMainFormController {
   // User-interface thread only.
   TLastRunResults& LastRun() { return lastRun_; }
   const TWindowOptions& Options() const { return options_; }
-  // What ReadSettings said at start-up: why settings were not used; empty when all were.
+  // Loads candidate libraries, remembers the loaded ones in the settings file and fills the
+  // selection list again, keeping the selected entry; the lines of the problems, empty when none.
+  std::string LoadCandidateLibraries(const std::vector<std::string>& files);
+  // Takes the entries of every loaded library out of the list and forgets the libraries.
+  void UnloadCandidateLibraries();
+
+  // What ReadSettings said at start-up: why settings were not used, and which candidate libraries
+  // could not be loaded; empty when all were.
   const std::string& SettingsMessage() const { return settingsMessage_; }
 
   // The per-user settings file unless set otherwise before FormCreate.
@@ -202,6 +209,9 @@ class TMainFormController {
   };
 
   void HandleEvent(const std::function<void()>& handler);
+  // The libraries of the settings file and of the environment; the lines of the problems.
+  std::string LoadSavedCandidateLibraries();
+  void RefillFunctionSelection();
   void RunCommand(const TCommandBody& body);
   void EndCommand(const TCommandOutcome& outcome, const std::vector<TFormButton>& captions);
 

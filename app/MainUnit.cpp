@@ -51,6 +51,7 @@
 #include "app/RunLog.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
+#include "registry/FunctionRegistry.h"
 #include "validation/FailureReport.h"
 
 namespace {
@@ -510,6 +511,11 @@ QWidget* TMainForm::CreateFunctionSelectionRadioGroup() {
   functionSelectionItems_->addStretch();
   functionSelectionScroller_->setWidget(items);
   groupLayout->addWidget(functionSelectionScroller_);
+  auto* libraryButtons = new QHBoxLayout;
+  libraryButtons->setSpacing(4);
+  libraryButtons->addWidget(CreateButton("LoadCandidatesButton", "Load Candidates..."));
+  libraryButtons->addWidget(CreateButton("UnloadCandidatesButton", "Unload"));
+  groupLayout->addLayout(libraryButtons);
 
   functionSelectionButtons_ = new QButtonGroup(functionSelectionGroup_);
   functionSelectionButtons_->setExclusive(true);
@@ -797,6 +803,11 @@ void TMainForm::ConnectCommands() {
   connectClick("CleanButton", [this] { controller_->CleanButtonClick(); });
   connectClick("ClearButton", [this] { controller_->ClearButtonClick(); });
   connectClick("StopButton", [this] { controller_->StopButtonClick(); });
+  connectClick("LoadCandidatesButton", [this] { LoadCandidatesButtonClick(); });
+  connectClick("UnloadCandidatesButton", [this] {
+    controller_->UnloadCandidateLibraries();
+    ShowRefilledSelection();
+  });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] { controller_->StopButtonClick(); });
 
@@ -852,7 +863,8 @@ void TMainForm::SetTabOrder() {
   }
 }
 
-// One radio button per item of the selection list, made when the list has been filled.
+// One radio button per item of the selection list, made when the list has been filled. An entry
+// loaded from a library is shown in italics, its library in its tool tip.
 void TMainForm::FillFunctionSelectionRadioGroup() {
   for (QAbstractButton* button : functionSelectionButtons_->buttons()) delete button;
   const TFunctionSelection& selection = controller_->FunctionSelection();
@@ -860,12 +872,45 @@ void TMainForm::FillFunctionSelectionRadioGroup() {
   for (int index = 0; index < selection.Count(); ++index) {
     auto* button = new QRadioButton(FromEngineText(selection.Item(index)));
     button->installEventFilter(this);
+    const std::string library = LibraryOf(selection.Item(index));
+    if (!library.empty()) {
+      QFont italic = button->font();
+      italic.setItalic(true);
+      button->setFont(italic);
+      button->setToolTip("Loaded from " + QFile::decodeName(library.c_str()));
+    }
     functionSelectionButtons_->addButton(button, index);
     functionSelectionItems_->insertWidget(index, button);
     QWidget::setTabOrder(previous, button);
     previous = button;
   }
   KeepSelectionTabStop();
+}
+
+void TMainForm::ShowRefilledSelection() {
+  FillFunctionSelectionRadioGroup();
+  ShowSelectedFunction(controller_->FunctionSelection().ItemIndex());
+}
+
+void TMainForm::LoadCandidatesButtonClick() {
+  QFileDialog dialog(this, "Load Candidates");
+  dialog.setObjectName("LoadCandidatesDialog");
+  dialog.setNameFilters({"Candidate libraries (*.so)", "All files (*)"});
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  std::vector<std::string> files;
+  for (const QString& file : dialog.selectedFiles()) {
+    files.push_back(QFile::encodeName(file).toStdString());
+  }
+  try {
+    const std::string problems = controller_->LoadCandidateLibraries(files);
+    ShowRefilledSelection();
+    if (!problems.empty()) ShowErrorBox(problems);
+  } catch (const std::exception& error) {
+    ShowRefilledSelection();
+    ShowErrorBox(ErrorMessage(error));
+  }
 }
 
 void TMainForm::ShowSelectedFunction(int index) {

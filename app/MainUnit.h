@@ -140,6 +140,10 @@ class TMainForm : public QMainWindow, public TMainFormView {
   void SetTabOrder();
   void FillFunctionSelectionRadioGroup();
   void ShowSelectedFunction(int index);
+  // The radio buttons made again after the list changed, with the selected one checked.
+  void ShowRefilledSelection();
+  // "Load Candidates...": libraries chosen in a file dialog, several at once.
+  void LoadCandidatesButtonClick();
   void ScrollSelectionIntoView();
   void ScrollIntoSelectionView(QWidget* item);
   void KeepSelectionTabStop();

@@ -355,3 +355,20 @@ void WriteSettings(TMainFormController& form) {
   }
   WriteProfileStrings(form.SettingsFileName(), SettingsSection, entries);
 }
+
+std::vector<std::string> ReadCandidateLibraries(const std::string& fileName) {
+  const std::string list = ReadProfileString(fileName, SettingsSection, CandidateLibrariesKey, "");
+  std::vector<std::string> files;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t end = std::min(list.find(':', from), list.size());
+    if (end > from) files.push_back(list.substr(from, end - from));
+    from = end + 1;
+  }
+  return files;
+}
+
+void WriteCandidateLibraries(const std::string& fileName, const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) list += (list.empty() ? "" : ":") + file;
+  WriteProfileString(fileName, SettingsSection, CandidateLibrariesKey, list);
+}

@@ -56,3 +56,9 @@ void WriteProfileStrings(const std::string& fileName, std::string_view section,
 std::string ReadSettings(TMainFormController& form);
 // Writes them, all in one replacement of the file.
 void WriteSettings(TMainFormController& form);
+
+// The candidate libraries loaded at the next start: a colon-separated list of libraries and
+// folders under this key, written whenever the loaded libraries change.
+inline constexpr std::string_view CandidateLibrariesKey = "CandidateLibraries";
+std::vector<std::string> ReadCandidateLibraries(const std::string& fileName);
+void WriteCandidateLibraries(const std::string& fileName, const std::vector<std::string>& files);

@@ -13,4 +13,4 @@ add_library(s32_shell STATIC
   BenchmarkCommands.cpp
   RunResultsCsv.cpp)
 target_link_libraries(s32_shell PUBLIC s32_validation s32_benchmark_engine s32_engine_results s32_sysinfo
-                                       s32_registry s32_contract)
+                                       s32_registry s32_contract s32_startup)

@@ -61,7 +61,7 @@ class TReportingListener : public TValidationListener {
       report.Add(FormatValidationLine(name, entries_.Digits[index], verdict.Passed));
       form_.LastRun().Validations.push_back({name, entries_.Digits[index], verdict.Passed,
                                              verdict.FailingTest, verdict.Detail,
-                                             RegisteredAddress(name)});
+                                             RegisteredAddress(name), LibraryOf(name)});
       report.Repaint();
     });
   }
@@ -147,7 +147,8 @@ TCommandEnd ValidateOne(TMainFormController& form, TCommandRun& run) {
     run.OnUserInterface([&] {
       form.Report().Add(FormatValidationLine(entries.Entries[0].Name, entries.Digits[0], false));
       form.LastRun().Validations.push_back({entries.Entries[0].Name, entries.Digits[0], false, 0,
-                                            "", RegisteredAddress(entries.Entries[0].Name)});
+                                            "", RegisteredAddress(entries.Entries[0].Name),
+                                            LibraryOf(entries.Entries[0].Name)});
     });
   }
   if (!validated) return TCommandEnd::Stopped;

@@ -9,7 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainUnit.h"
-#include "app/ProgramStartup.h"
+#include "startup/ProgramStartup.h"
 
 namespace {
 

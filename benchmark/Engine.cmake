@@ -1,6 +1,6 @@
-# The random generator, the benchmark data sets, the timed sub-benchmarks and the report lines.
-add_library(s32_benchmark STATIC BenchmarkData.cpp SubBench.cpp BenchmarkLine.cpp)
-target_link_libraries(s32_benchmark PUBLIC s32_registry)
+# The timed sub-benchmarks and the report lines.
+add_library(s32_benchmark STATIC SubBench.cpp BenchmarkLine.cpp)
+target_link_libraries(s32_benchmark PUBLIC s32_data s32_registry)
 
 # What the front ends call: both benchmark modes, the check before timing, the noise verdict.
 add_library(s32_benchmark_engine STATIC BenchmarkEngine.cpp BenchmarkCheck.cpp

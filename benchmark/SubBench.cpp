@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strtoint32/candidate.h"
+
 // Declares and lists the four placement copies "_a" to "_d" of one candidate.
 #define S32_DECLARE_COPIES(stem)                           \
   int32_t stem##_a(const char* chars, std::size_t length); \
@@ -25,8 +27,7 @@
 
 // One placement copy in C++: a routine of its own, never inlined, whose entry lies `residue`
 // bytes past a 16-byte boundary (16-byte alignment, then `residue` one-byte NOPs that never run).
-#define S32_PLACED(residue) \
-  [[gnu::noinline, gnu::aligned(16), gnu::patchable_function_entry(residue, residue)]]
+#define S32_PLACED(residue) STRTOINT32_PLACED(residue)
 
 // The name of a C++ version of an IA32 candidate: its registered name, or, in the second
 // compilation beside the assembler versions (S32_CPP_TWIN_SUFFIX), its twin name ending in "_Cpp".

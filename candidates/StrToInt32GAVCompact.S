@@ -11,7 +11,7 @@
    Only caller-saved registers are used, so nothing is saved and rsp never moves: every failure
    is a tail jump to RaiseInvalidInteger_GAV with the caller's arguments and stack. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 
 /* Advances P by one: `inc` (increment instruction) or `add1` (add-one). */
 .macro advance form

@@ -12,7 +12,7 @@
      r8b       the sign counter N, 1 after a minus sign;
      r9        the address of UpperCaseTable in versions 37 to 39. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 
 #define BLANK 32
 #define DOLLAR 36

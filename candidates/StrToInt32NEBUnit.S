@@ -4,7 +4,7 @@
    General-purpose integer instructions on 32-bit values only (pointers are 64-bit), single-byte
    loads, no multiply or divide. Only caller-saved registers are used. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 
   .section .note.GNU-stack,"",@progbits
   .text

@@ -7,21 +7,14 @@
 
 #include "candidates/AnsiString.h"
 #include "candidates/SysUtils.h"
+#include "strtoint32/candidate.h"
 
-// A candidate implementation of StrToInt32.
-//
-// Calling shape, fixed so that hand-written x86-64 assembler can implement it (System V ABI):
-//   rdi = chars:  the first character of the text, or nullptr for the empty text without storage;
-//                 a NUL always follows the last character.
-//   rsi = length: the number of characters, NULs included.
-//   eax = the converted value.
-// A candidate reads the characters one by one up to the first NUL and never beyond it; it does not
-// use `length` to scan, only to quote the whole text when it rejects it. It rejects every text that
-// is not a valid number by throwing EConvertError with InvalidIntegerMessage for the whole text
-// (RaiseInvalidInteger). It never writes into the text, keeps no state and allocates nothing.
-extern "C" {
-typedef int32_t (*TStrToInt32Function)(const char* chars, std::size_t length);
-}
+// A candidate implementation of StrToInt32: the public contract (strtoint32/candidate.h), which
+// loaded libraries implement too. Calling shape, fixed so that hand-written x86-64 assembler can
+// implement it (System V ABI): rdi = chars, the first character of the text, or nullptr for the
+// empty text without storage, a NUL always following the last character; rsi = length, the number
+// of characters, NULs included; eax = the converted value.
+using TStrToInt32Function = strtoint32_function;
 
 inline int32_t CallCandidate(TStrToInt32Function func, const AnsiString& text) {
   return func(text.data(), text.length());
@@ -33,10 +26,10 @@ inline constexpr std::string_view InvalidIntegerMessage = "'%s' is not a valid i
 // InvalidIntegerMessage with the complete text, NULs and all that follows them included.
 std::string FormatInvalidIntegerMessage(const char* chars, std::size_t length);
 
-// Rejects the complete text: throws EConvertError with its message. C linkage, so that assembler
-// candidates can call it by name. While RejectionHook is set it hands the rejection to the hook
-// instead (on x86-64).
-extern "C" [[noreturn]] void RaiseInvalidInteger(const char* chars, std::size_t length);
+// RaiseInvalidInteger (declared by the public contract) rejects the complete text: it throws
+// EConvertError with its message. C linkage, so that assembler candidates and loaded libraries
+// call it by name. While RejectionHook is set it hands the rejection to the hook instead (on
+// x86-64).
 
 // What RaiseInvalidInteger does without a hook: throws EConvertError for the complete text.
 extern "C" [[noreturn]] void ThrowInvalidInteger(const char* chars, std::size_t length);

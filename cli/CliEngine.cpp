@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
 #include "cli/CliStreams.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
 #include "validation/FailureReport.h"
@@ -52,7 +52,8 @@ class TCliValidationListener : public TValidationListener {
     }
     const TValidationResult result = {entry.Name,     PlacementDigit(entry.Func),
                                       verdict.Passed, verdict.FailingTest,
-                                      verdict.Detail, RegisteredAddress(entry.Name)};
+                                      verdict.Detail, RegisteredAddress(entry.Name),
+                                      LibraryOf(entry.Name)};
     output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
   }

@@ -10,6 +10,7 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliStreams.h"
 #include "cli/CliSysinfoCommand.h"
+#include "startup/CandidateLibraries.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace {
@@ -38,6 +39,12 @@ constexpr const char* kExitCodesHelp =
     "3 standard output could not be written; 4 a line of standard input was bad or it could not\n"
     "be read; 5 any other error.\n";
 
+constexpr const char* kLoadHelp =
+    "--load LIBRARY (repeatable, before or after the command) adds the candidates of a shared\n"
+    "library, or of every .so file in a folder; so does the environment variable\n"
+    "STRTOINT32_CANDIDATES, a colon-separated list of libraries and folders. A library that\n"
+    "cannot be loaded is reported and left out; the exit code is then 5 if it was a --load.\n";
+
 std::string UsageLine(const TCliCommand& command) {
   std::string line = std::string(kProgram) + " " + command.Name;
   if (!command.Options.empty()) line += " [OPTION]...";
@@ -46,15 +53,16 @@ std::string UsageLine(const TCliCommand& command) {
 }
 
 std::string ProgramHelp() {
-  std::string text = "usage: " + std::string(kProgram) + " COMMAND [OPTION]... [OPERAND]...\n" +
-                     "       " + kProgram + " --help | --version\n\n" +
+  std::string text = "usage: " + std::string(kProgram) +
+                     " [--load LIBRARY]... COMMAND [OPTION]... [OPERAND]...\n" + "       " +
+                     kProgram + " --help | --version\n\n" +
                      "The StrToInt32 engine without a window. Commands:\n";
   for (const TCliCommand* command : kCommands) {
     const std::string name = command->Name;
     text += "  " + name + std::string(12 - name.size(), ' ') + command->Brief + '\n';
   }
   return text + "\n'" + kProgram + " COMMAND --help' describes a command and its options.\n" +
-         kExitCodesHelp;
+         kLoadHelp + kExitCodesHelp;
 }
 
 std::string CommandHelp(const TCliCommand& command) {
@@ -130,13 +138,66 @@ int UnexpectedError() {
   return kExitFailure;
 }
 
+// The arguments without the "--load" options before a "--", and the libraries those name.
+struct TLoadArguments {
+  std::vector<std::string> Libraries;
+  std::vector<std::string> Rest;
+};
+
+TLoadArguments TakeLoadArguments(std::span<const std::string> args) {
+  constexpr std::string_view kLoad = "--load";
+  TLoadArguments taken;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      taken.Rest.insert(taken.Rest.end(), args.begin() + i, args.end());
+      break;
+    }
+    if (arg == kLoad) {
+      if (i + 1 == args.size()) throw TUsageError("'--load' needs a value (LIBRARY)");
+      taken.Libraries.push_back(args[++i]);
+    } else if (arg.starts_with("--load=")) {
+      taken.Libraries.push_back(arg.substr(kLoad.size() + 1));
+    } else {
+      taken.Rest.push_back(arg);
+    }
+  }
+  return taken;
+}
+
+// Reports every problem of the loads on standard error; true when there was one.
+bool ReportLoads(const std::vector<TLibraryLoad>& loads) {
+  bool anyProblem = false;
+  for (const TLibraryLoad& load : loads) {
+    for (const std::string& problem : load.Problems) {
+      std::cerr << kProgram << ": " << problem << '\n';
+      anyProblem = true;
+    }
+  }
+  return anyProblem;
+}
+
+// Loads the libraries of the environment and of the "--load" options, then runs the command.
+int LoadAndDispatch(std::span<const std::string> args) {
+  TLoadArguments taken;
+  try {
+    taken = TakeLoadArguments(args);
+  } catch (const TUsageError& e) {
+    return UsageError("", e.what());
+  }
+  ReportLoads(LoadCandidateLibraries(CandidateLibrariesFromEnvironment()));
+  const bool loadFailed = ReportLoads(LoadCandidateLibraries(ExpandLibraryPaths(taken.Libraries)));
+  const int exitCode = Dispatch(taken.Rest);
+  return loadFailed && exitCode == kExitSuccess ? kExitFailure : exitCode;
+}
+
 }  // namespace
 
 int RunCli(std::span<const std::string> args) {
   ResetStandardOutput();
   int exitCode = kExitFailure;
   try {
-    exitCode = Dispatch(args);
+    exitCode = LoadAndDispatch(args);
   } catch (const std::exception&) {
     exitCode = UnexpectedError();
   }

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "cli/CliMain.h"
 #include "cli/CliStreams.h"
+#include "startup/ProgramStartup.h"
 
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();

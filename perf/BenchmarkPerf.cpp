@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "validation/ValidationSets.h"
 
 namespace {

@@ -33,11 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
-#include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "results/JsonReader.h"
+#include "startup/ProgramStartup.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "validation/CandidateCall.h"
 #include "validation/ValidationSets.h"

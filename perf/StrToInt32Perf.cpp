@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
 

@@ -5,7 +5,7 @@
 #
 #   placement-script.sh PROGRAM SHIFT OUTPUT ARCHIVE...
 #
-# An object's .text lands where its first global .text symbol, less that symbol's offset in the
+# An object's .text lands where its first global .text symbol (hidden or not), less that symbol's offset in the
 # object, lies in PROGRAM. Objects without such a symbol, or whose symbol PROGRAM lacks, are left
 # where the linker puts them.
 set -eu
@@ -32,7 +32,7 @@ nm --defined-only "$program" | awk '{ print $3, $1 }' | sort -k1,1 >"$work/progr
     (cd "$dir" && ar x "$archive")
     for member in $(ar t "$archive"); do
       symbol=$(objdump -t "$dir/$member" |
-        awk '$2 == "g" && $(NF-2) == ".text" { print $NF, $1; exit }')
+        awk '$2 == "g" && ($3 == ".text" || $4 == ".text") { print $NF, $1; exit }')
       [ -n "$symbol" ] || continue
       name=${symbol% *}
       offset=${symbol#* }

@@ -3,13 +3,45 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 std::vector<TFunctionEntry> RegisteredFunctions;
 TStrToInt32Function StrToInt32Function = nullptr;
 
+namespace {
+
+// The library of each loaded entry, by name; built-in entries have none.
+std::map<std::string, std::string, std::less<>> EntryLibraries;
+
+}  // namespace
+
 void RegisterFunction(std::string name, TStrToInt32Function func) {
   RegisteredFunctions.push_back(TFunctionEntry{std::move(name), func});
+}
+
+void RegisterLoadedFunction(std::string name, TStrToInt32Function func, std::string library) {
+  EntryLibraries[name] = std::move(library);
+  RegisterFunction(std::move(name), func);
+}
+
+void UnregisterLibrary(const std::string& library) {
+  std::erase_if(RegisteredFunctions,
+                [&](const TFunctionEntry& entry) { return LibraryOf(entry.Name) == library; });
+  std::erase_if(EntryLibraries, [&](const auto& item) { return item.second == library; });
+}
+
+const TFunctionEntry* FindFunction(std::string_view name) {
+  const auto found = std::find_if(RegisteredFunctions.begin(), RegisteredFunctions.end(),
+                                  [&](const TFunctionEntry& entry) { return entry.Name == name; });
+  return found == RegisteredFunctions.end() ? nullptr : &*found;
+}
+
+std::string LibraryOf(std::string_view name) {
+  const auto found = EntryLibraries.find(name);
+  return found == EntryLibraries.end() ? std::string() : found->second;
 }
 
 int NthCharPos(char ch, std::string_view text, int n, int start) {
@@ -68,7 +100,42 @@ void BubblePass(OutOfOrder outOfOrder) {
   }
 }
 
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsAsciiLetterOrDigit(char c) {
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+template <typename Accepts>
+bool AllOf(std::string_view field, Accepts accepts) {
+  return !field.empty() && std::all_of(field.begin(), field.end(), accepts);
+}
+
+// Far beyond any real name; keeps a hostile library from filling the report with one name.
+constexpr std::size_t kMaxNameLength = 128;
+
 }  // namespace
+
+std::string NameSchemeFault(std::string_view name) {
+  constexpr std::string_view kScheme = "StrToInt32_<author>_<target>_<version>_<letter>";
+  if (name.size() > kMaxNameLength) {
+    return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
+  }
+  std::vector<std::string_view> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t to = name.find('_', from);
+    fields.push_back(name.substr(from, to == std::string_view::npos ? to : to - from));
+    if (to == std::string_view::npos) break;
+    from = to + 1;
+  }
+  const bool wellFormed =
+      fields.size() == 5 && fields[0] == "StrToInt32" && AllOf(fields[1], IsAsciiLetterOrDigit) &&
+      AllOf(fields[2], IsAsciiLetterOrDigit) && AllOf(fields[3], IsAsciiDigit) &&
+      fields[3].size() <= 9 && fields[4].size() == 1 && fields[4][0] >= 'a' && fields[4][0] <= 'z';
+  return wellFormed ? std::string() : "the name does not follow " + std::string(kScheme);
+}
 
 std::string ExtractAuthor(std::string_view name) {
   return FieldAfterUnderscore(name, 1);

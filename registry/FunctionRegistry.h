@@ -23,6 +23,20 @@ extern TStrToInt32Function StrToInt32Function;
 
 // Appends an entry; neither the name's form nor duplicates are checked.
 void RegisterFunction(std::string name, TStrToInt32Function func);
+// Appends an entry loaded from the shared library `library`; the loader checks the name first
+// (NameSchemeFault) and that no entry has it yet.
+void RegisterLoadedFunction(std::string name, TStrToInt32Function func, std::string library);
+// Removes every entry loaded from `library`.
+void UnregisterLibrary(const std::string& library);
+
+// The entry of that name; nullptr when there is none.
+const TFunctionEntry* FindFunction(std::string_view name);
+// The library the entry of that name came from; empty for a built-in entry or an unknown name.
+std::string LibraryOf(std::string_view name);
+
+// Why `name` does not follow "StrToInt32_<author>_<target>_<version>_<letter>" (author and
+// target letters and digits, version decimal digits, letter one of "a" to "z"); empty when it does.
+std::string NameSchemeFault(std::string_view name);
 
 // The 1-based position at which the n-th occurrence of `ch` is found, scanning `text` from the
 // 1-based position `start`; 0 when there is none or the arguments leave nothing to scan.

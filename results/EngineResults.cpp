@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "benchmark/BenchmarkLine.h"
+#include "registry/FunctionRegistry.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
   if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
   fields.Detail = result.FailureReason;
   fields.Address = RegisteredAddress(name);
+  fields.Library = LibraryOf(name);
   return fields;
 }
 

@@ -57,6 +57,7 @@ TResultRecord ResultRecord(const TValidationResult& result) {
        result.Passed ? TResultValue(nullptr) : TResultValue(double(result.FailingTest))}};
   AddAddressFields(record, result.Address);
   record.push_back({"detail", TextOrNull(result.Detail)});
+  record.push_back({"library", TextOrNull(result.Library)});
   return record;
 }
 
@@ -81,6 +82,7 @@ TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkRes
   }
   AddAddressFields(record, result.Address);
   record.push_back({"detail", TextOrNull(result.Detail)});
+  record.push_back({"library", TextOrNull(result.Library)});
   return record;
 }
 

@@ -54,6 +54,7 @@ struct TValidationResult {
   std::string Detail;   // what more is known of a failure; empty for an ordinary failed check
   // The entry's code address; none when unknown.
   std::optional<std::uintptr_t> Address = std::nullopt;
+  std::string Library = {};  // the shared library of a loaded entry; empty for a built-in one
 };
 
 // A figure and the half-width of its 95 % confidence interval (0 in the standard mode).
@@ -75,18 +76,19 @@ struct TBenchmarkResultFields {
   std::string Detail;  // why it failed, when known
   // The entry's code address; none when unknown.
   std::optional<std::uintptr_t> Address = std::nullopt;
+  std::string Library = {};  // the shared library of a loaded entry; empty for a built-in one
 };
 
 // Fields, in order:
 //   validation result: name, placement, verdict ("Passed"/"Failed"), failing_test (null when it
 //     passed; 0 when it failed outside any test), address_mod_64, address_mod_4096 (the code
 //     placement beyond the placement digit; null when the address is unknown), detail (null when
-//     empty)
+//     empty), library (the file of a loaded entry; null for a built-in one)
 //   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total; in the
 //     precise mode subbench1_uncertainty to total_uncertainty; in a relative run subbench1_relative
 //     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty;
-//     address_mod_64, address_mod_4096; detail (null when empty). Every figure is null when the
-//     entry failed.
+//     address_mod_64, address_mod_4096; detail (null when empty), library (as for validation).
+//     Every figure is null when the entry failed.
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
 //   benchmark context: program, version, processor, operating_system, target, mode

@@ -9,7 +9,7 @@
    every call, or at the end of the run and at each rejection with one register looked at after
    every call, so that the loop costs little more than a bare one. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 #include "validation/CallFrame.h"
 
   .section .note.GNU-stack,"",@progbits

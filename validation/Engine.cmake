@@ -4,7 +4,7 @@ find_package(Threads REQUIRED)
 add_library(s32_validation STATIC ValidationSets.cpp FailureReport.cpp EngineTest.cpp
                                   ValidationTests.cpp RandomStream.cpp ValidationRun.cpp
                                   ThreadPriority.cpp ValidationEngine.cpp WorkerLimit.cpp)
-target_link_libraries(s32_validation PUBLIC s32_benchmark s32_registry Threads::Threads)
+target_link_libraries(s32_validation PUBLIC s32_data s32_registry Threads::Threads)
 # The checked calls of candidates and the fault guard.
 include(CallPath.cmake)
 # The tests derived from the conversion's grammar.

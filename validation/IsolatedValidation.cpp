@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "validation/IsolationProtocol.h"
 
 // Why forking is safe here, although the parent may run other threads (the window's): the child

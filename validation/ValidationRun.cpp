@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "validation/EngineTest.h"
 #include "validation/RandomStream.h"
 

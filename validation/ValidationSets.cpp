@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 
 using namespace std::string_view_literals;
 

@@ -48,12 +48,12 @@
 #include "app/MainFormController.h"
 #include "app/MainUnit.h"
 #include "app/PrintedPages.h"
-#include "app/ProgramStartup.h"
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32GAVUnit.h"
 #include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "validation/FaultGuard.h"
 #include "validation/WorkerLimit.h"
 
@@ -1719,7 +1719,7 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
            qPrintable(csv[0]));
   QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
                              ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1," +
-                             OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,") &&
+                             OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,,") &&
                csv[1].contains(",precise,true,"),
            qPrintable(csv[1]));
 
@@ -1755,11 +1755,11 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   const QStringList validated = FileLines(validation);
   QCOMPARE(validated.size(), 1 + 3);
   QCOMPARE(validated[0], QString("name,placement,verdict,failing_test,address_mod_64,"
-                                 "address_mod_4096,detail,program,version,processor,"
+                                 "address_mod_4096,detail,library,program,version,processor,"
                                  "operating_system,target,mode,extended,date"));
   QVERIFY2(validated[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
                                    ",Passed,," + OffsetsOf("StrToInt32_GAV_Pas_24_a") +
-                                   ",,StrToInt32,1.0.7,"),
+                                   ",,,StrToInt32,1.0.7,"),
            qPrintable(validated[1]));
   QVERIFY2(validated[3].startsWith(QString(kRejecter) + "," + DigitOf(kRejecter) + ",Failed,0," +
                                    OffsetsOf(kRejecter) + ","),
@@ -1787,17 +1787,17 @@ void TestMainWindow::saveOffersTheLastRunAsCsv() {
   const QStringList benchmarked = FileLines(dir_->filePath("benchmark.csv"));
   QCOMPARE(benchmarked.size(), 1 + 3);
   QCOMPARE(benchmarked[0], QString("name,placement,failed,subbench1,subbench2,subbench3,total,"
-                                   "address_mod_64,address_mod_4096,detail,program,version,"
+                                   "address_mod_64,address_mod_4096,detail,library,program,version,"
                                    "processor,operating_system,target,mode,relative,noise_level,"
                                    "noise_percent,noise_text,date"));
   // In the order benchmarked, not the report's sorted order.
   QVERIFY2(benchmarked[1].startsWith(
                "StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-               ",false,100,100,100,300," + OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,StrToInt32,"),
+               ",false,100,100,100,300," + OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,,StrToInt32,"),
            qPrintable(benchmarked[1]));
   QVERIFY2(benchmarked[3].startsWith(
                QString(kRejecter) + "," + DigitOf(kRejecter) + ",true,,,,," + OffsetsOf(kRejecter) +
-               ",EConvertError: '7' is not a valid integer value,StrToInt32,"),
+               ",EConvertError: '7' is not a valid integer value,,StrToInt32,"),
            qPrintable(benchmarked[3]));
   QVERIFY2(benchmarked[1].contains(",standard,false,unmeasured,,Machine noise not measured,"),
            qPrintable(benchmarked[1]));

@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <string>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "sysinfo/QuilvarCPUID.h"
 
 namespace {

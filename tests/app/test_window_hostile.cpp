@@ -21,8 +21,8 @@
 
 #include "app/MainFormController.h"
 #include "app/MainUnit.h"
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/callpath/HostileCandidates.h"
 #include "tests/isolation/TestCandidates.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "data/BenchmarkData.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "data/BenchmarkData.h"
 
 #ifdef S32_HOSTILE_CANDIDATES
 #include "tests/callpath/HostileCandidates.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "benchmark/BenchmarkLine.h"
 #include "benchmark/SubBench.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "tests/validation/FakeEngineForm.h"
 

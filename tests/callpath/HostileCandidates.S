@@ -2,7 +2,7 @@
    convention, or that fault, stall or reject wrongly. Every one has CFI, so that a rejection of
    the reference may unwind through it. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 
   .section .note.GNU-stack,"",@progbits
   .text

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ProgramStartup.h"
+#include "startup/ProgramStartup.h"
 
 using namespace std::string_literals;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/results/CsvReader.h"
 #include "results/JsonReader.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/results/CsvReader.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/cli/CapturedRun.h"
 #include "results/JsonReader.h"
 #include "validation/ValidationEngine.h"

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/extended/HeldOutStyleFaults.h"
 #include "validation/ValidationSets.h"
 

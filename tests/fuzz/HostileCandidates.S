@@ -2,7 +2,7 @@
    through RaiseInvalidInteger with the caller's arguments, returns the value, and on the rare
    texts breaks one rule of the calling convention on its way out. */
 
-#include "candidates/AsmSupport.h"
+#include "strtoint32/candidate-asm.h"
 
 /* Opens a hostile candidate; the code after it runs on the rare texts with the value in eax and
    the stack as at entry. */

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ProgramStartup.h"
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/callpath/HostileCandidates.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/isolation/TestCandidates.h"

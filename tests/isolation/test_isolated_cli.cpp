@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/isolation/TestCandidates.h"
 #include "results/JsonReader.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "tests/isolation/RecordingListener.h"
 #include "tests/isolation/TestCandidates.h"
 #include "validation/IsolatedValidation.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "tests/isolation/RecordingListener.h"
 #include "validation/IsolatedValidation.h"
 

@@ -28,7 +28,8 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
                                  "EExternal: External exception SIGSEGV"};
   EXPECT_EQ(Names(ResultRecord(passed)),
             (std::vector<std::string>{"name", "placement", "verdict", "failing_test",
-                                      "address_mod_64", "address_mod_4096", "detail"}));
+                                      "address_mod_64", "address_mod_4096", "detail",
+                                      "library"}));
   std::ostringstream out;
   const TValidationResult results[] = {passed, failed};
   WriteJson(out, TValidationContext{SomeRun(), true, false}, results);
@@ -46,6 +47,7 @@ TEST(RunResults, ValidationResultsHaveTheirFields) {
   EXPECT_EQ(items[0]["verdict"].String(), U"Passed");
   EXPECT_TRUE(items[0]["failing_test"].IsNull());
   EXPECT_TRUE(items[0]["detail"].IsNull());
+  EXPECT_TRUE(items[0]["library"].IsNull());
   EXPECT_EQ(items[1]["verdict"].String(), U"Failed");
   EXPECT_EQ(items[1]["failing_test"].Number(), 6);
   EXPECT_EQ(items[1]["detail"].String(), U"EExternal: External exception SIGSEGV");
@@ -91,7 +93,7 @@ TEST(RunResults, AFailedBenchmarkHasNoFigures) {
   EXPECT_EQ(items[0].Keys(),
             (std::vector<std::string>{"name", "placement", "failed", "subbench1", "subbench2",
                                       "subbench3", "total", "address_mod_64", "address_mod_4096",
-                                      "detail"}));
+                                      "detail", "library"}));
   EXPECT_FALSE(items[0]["failed"].Bool());
   EXPECT_EQ(items[0]["subbench2"].Number(), 80);
   EXPECT_EQ(items[0]["total"].Number(), 241);
@@ -148,7 +150,8 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
                                          "total_relative_uncertainty",
                                          "address_mod_64",
                                          "address_mod_4096",
-                                         "detail"};
+                                         "detail",
+                                         "library"};
   for (const TJson& item : items) EXPECT_EQ(item.Keys(), keys);
   EXPECT_EQ(items[0]["subbench1"].Number(), 53.9);
   EXPECT_EQ(items[0]["subbench1_uncertainty"].Number(), 0.2);
@@ -177,10 +180,11 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0],
             (TCsvRecord{"name", "placement", "verdict", "failing_test", "address_mod_64",
-                        "address_mod_4096", "detail", "program", "version", "processor",
-                        "operating_system", "target", "mode", "extended", "date"}));
+                        "address_mod_4096", "detail", "library", "program", "version",
+                        "processor", "operating_system", "target", "mode", "extended", "date"}));
   EXPECT_EQ(records[1],
-            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "", "", "strtoint32-cli",
+            (TCsvRecord{"StrToInt32_RTL_Pas_1_a", "4", "Passed", "", "", "", "", "",
+                        "strtoint32-cli",
                         "1.0.7", "AMD EPYC, 2 CPUs", "Debian GNU/Linux 12",
                         "Blended_SSE2_AMD_F23_M49", "full", "true", "2024-05-01T10:34:56Z"}));
   EXPECT_EQ(records[2][3], "6");
@@ -196,14 +200,14 @@ TEST(RunResults, CsvRowsCarryTheResultThenTheContext) {
       figures[0],
       (TCsvRecord{"name",      "placement", "failed",         "subbench1",        "subbench2",
                   "subbench3", "total",     "address_mod_64", "address_mod_4096", "detail",
-                  "program",   "version",   "processor",      "operating_system", "target",
-                  "mode",      "relative",  "noise_level",    "noise_percent",    "noise_text",
-                  "date"}));
+                  "library",   "program",   "version",        "processor",        "operating_system",
+                  "target",    "mode",      "relative",       "noise_level",      "noise_percent",
+                  "noise_text", "date"}));
   EXPECT_EQ(std::vector<std::string>(figures[1].begin(), figures[1].begin() + 7),
             (std::vector<std::string>{"N", "4", "false", "1", "2", "3", "6"}));
   EXPECT_EQ(std::vector<std::string>(figures[2].begin(), figures[2].begin() + 7),
             (std::vector<std::string>{"F", "4", "true", "", "", "", ""}));
-  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 15, figures[2].end() - 1),
+  EXPECT_EQ(std::vector<std::string>(figures[2].begin() + 16, figures[2].end() - 1),
             (std::vector<std::string>{"standard", "false", "very_noisy", "4.2",
                                       "Machine noise 4.2 %: too noisy"}));
 

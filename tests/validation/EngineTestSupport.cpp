@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "validation/ValidationRun.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/FailureReport.h"

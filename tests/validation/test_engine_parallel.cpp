@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "tests/validation/EngineTestSupport.h"
 #include "tests/validation/FakeEngineForm.h"
 #include "tests/validation/SequentialDriver.h"

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "tests/validation/FakeEngineForm.h"
 #include "tests/validation/SequentialDriver.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramStartup.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/ProgramStartup.h"
 #include "tests/validation/EngineTestSupport.h"
 #include "tests/validation/FakeEngineForm.h"
 #include "validation/EngineTest.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 #include "tests/validation/EngineTestSupport.h"
 #include "validation/EngineTest.h"
 #include "validation/ValidationEngine.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "benchmark/BenchmarkData.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "tests/validation/FakeEngineForm.h"
 #include "validation/ValidationSets.h"

@@ -1,4 +1,4 @@
-#include "benchmark/BenchmarkData.h"
+#include "data/BenchmarkData.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/ProgramStartup.h"
+#include "startup/ProgramStartup.h"
 
 #include "candidates/StrToInt32GAVUnit.h"
 #include "candidates/StrToInt32NEBUnit.h"
