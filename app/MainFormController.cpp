@@ -12,10 +12,11 @@
 #include "benchmark/BenchmarkData.h"
 #include "benchmark/SubBench.h"
 #include "candidates/SysUtils.h"
+#include "supervision/IsolatedValidation.h"
+#include "supervision/SupervisedBenchmark.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
-#include "validation/IsolatedValidation.h"
 #include "validation/ValidationSets.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEngineOperations SystemEngineOperations() {
   return TEngineOperations{
       [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
          TValidationListener& listener, const std::atomic<bool>* stop) {
-        return ValidateEntries(entries, settings, listener, stop);
+        return ValidateEntriesSupervised(entries, settings, listener, stop);
       },
       [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
          TValidationListener& listener, const std::atomic<bool>* stop) {
@@ -76,7 +77,7 @@ TEngineOperations SystemEngineOperations() {
       },
       [](std::span<const TFunctionEntry> entries, const TBenchmarkSettings& settings,
          TBenchmarkListener& listener, const std::atomic<bool>* stop) {
-        return BenchmarkEntries(entries, settings, listener, stop);
+        return BenchmarkEntriesSupervised(entries, settings, listener, stop);
       },
   };
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "validation/IsolationProtocol.h"
+#include "supervision/IsolationProtocol.h"
 
 namespace {
 

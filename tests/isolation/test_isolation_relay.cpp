@@ -17,7 +17,7 @@
 #include "benchmark/BenchmarkData.h"
 #include "candidates/SysUtils.h"
 #include "tests/isolation/RecordingListener.h"
-#include "validation/IsolatedValidation.h"
+#include "supervision/IsolatedValidation.h"
 
 namespace {
 
