@@ -214,6 +214,13 @@ std::string Digit(TStrToInt32Function func) {
   return std::string(1, PlacementDigit(func));
 }
 
+std::string DigitOf(const std::string& name) {
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (entry.Name == name) return Digit(entry.Func);
+  }
+  return "no such entry";
+}
+
 class HostileCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -355,6 +362,53 @@ TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
 
 TEST_F(HostileCli, BenchmarkInProcessFailsEachHostileEntryThatLeavesItAliveAndTimesTheOthers) {
   ExpectBenchmarkedAmongWellBehaved({"--in-process"});
+}
+
+// The verdict known first is told, although the next entry's candidate takes the process down
+// while workers still run.
+TEST_F(HostileCli, AVerdictToldBeforeAHostileEntryIsKept) {
+  const TCommandRun run =
+      RunCommand({"validate", "--faster", "--spec-only", "--jobs", "2", "StrToInt32_GAV_Pas_24_a",
+                  "StrToInt32_HST_NoAltStack_1_a", "StrToInt32_TST_WrongAfterNul_1_a"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                         "\tPassed\nStrToInt32_HST_NoAltStack_1_a\t" +
+                         Digit(OverflowsWithTheAlternateStackOff) +
+                         "\tFailed\nStrToInt32_TST_WrongAfterNul_1_a\t" + Digit(WrongAfterNul) +
+                         "\tFailed\n");
+}
+
+// convert answers every text with every entry: a fault inside the checked call is the answer, an
+// end of the conversion process fails that entry's answer alone.
+TEST_F(HostileCli, ConvertAnswersEveryTextWhateverTheCandidatesDo) {
+  const std::vector<std::string> names = {
+      "StrToInt32_RTL_Pas_1_a", "StrToInt32_HST_AddressZero_1_a",
+      "StrToInt32_HST_DefaultHandler_1_a", "StrToInt32_HST_ExitThread_1_a",
+      "StrToInt32_RTL_Pas_1_a"};
+  std::vector<std::string> args = {"convert"};
+  for (const std::string& name : names) {
+    args.push_back("--candidate");
+    args.push_back(name);
+  }
+  args.push_back("5");
+  args.push_back("x");
+  const TCommandRun run = RunCommand(args);
+  EXPECT_EQ(run.exitCode, 0);
+  std::string expected;
+  for (const std::string text : {"5", "x"}) {
+    const std::string answer = text == "5" ? "5" : "rejected\t'x' is not a valid integer value";
+    expected += "StrToInt32_RTL_Pas_1_a\t" + text + "\t" + answer + "\n";
+    expected +=
+        "StrToInt32_HST_AddressZero_1_a\t" + text + "\tfailed\t" + kSegmentationFault + "\n";
+    // Those two reject "x" before they do harm.
+    expected += "StrToInt32_HST_DefaultHandler_1_a\t" + text + "\t" +
+                (text == "5" ? "failed\tthe conversion process was killed by SIGSEGV" : answer) +
+                "\n";
+    expected += "StrToInt32_HST_ExitThread_1_a\t" + text + "\t" +
+                (text == "5" ? "failed\tthe conversion process exited with code 0" : answer) + "\n";
+    expected += "StrToInt32_RTL_Pas_1_a\t" + text + "\t" + answer + "\n";
+  }
+  EXPECT_EQ(run.out, expected);
 }
 
 // The precise mode measures every entry to the end of the run: the check fails a hostile entry
