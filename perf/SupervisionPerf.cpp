@@ -1,0 +1,137 @@
+// strtoint32-supervision-cost: what running the engine in a supervised child process costs.
+//
+//   strtoint32-supervision-cost [--repeats N] [--validate NAME] [--benchmark-entries K]
+//
+// In this one process, alternating the two ways so that both sample the same periods of the
+// machine: the start and end of a supervised child that does nothing (many times); a Faster
+// Validation of NAME (StrToInt32_GAV_Pas_24_a by default) on one thread, in this process and
+// supervised, N times each (3 by default); a standard-mode benchmark of the first K entries in
+// display order (all of them, a Benchmark All, by default) the same way. Prints the median wall
+// time of each and the ratio supervised / in this process. Pin it to one processor
+// (taskset -c N) to measure.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/ProgramStartup.h"
+#include "benchmark/BenchmarkEngine.h"
+#include "benchmark/SubBench.h"
+#include "registry/FunctionRegistry.h"
+#include "supervision/IsolatedValidation.h"
+#include "supervision/SupervisedBenchmark.h"
+#include "supervision/SupervisedChild.h"
+#include "validation/ValidationEngine.h"
+#include "validation/ValidationSets.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr int kChildStarts = 200;
+
+struct TOptions {
+  int Repeats = 3;
+  std::string Validated = "StrToInt32_GAV_Pas_24_a";
+  std::size_t BenchmarkEntries = 0;  // 0 for all
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--repeats" && hasValue) {
+      options.Repeats = std::atoi(argv[++i]);
+    } else if (arg == "--validate" && hasValue) {
+      options.Validated = argv[++i];
+    } else if (arg == "--benchmark-entries" && hasValue) {
+      options.BenchmarkEntries = static_cast<std::size_t>(std::atoi(argv[++i]));
+    } else {
+      std::cerr << "strtoint32-supervision-cost: unknown option '" << arg << "'\n";
+      return false;
+    }
+  }
+  return options.Repeats >= 1;
+}
+
+double SecondsOf(const std::function<void()>& action) {
+  const TClock::time_point start = TClock::now();
+  action();
+  return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+class TSilentValidation : public TValidationListener {
+ public:
+  void ShowFailureReport(const std::string&, const std::string&) override {}
+};
+
+// `inProcess` and `supervised` alternately, `repeats` times each; prints their medians.
+void Compare(const std::string& what, int repeats, const std::function<void()>& inProcess,
+             const std::function<void()>& supervised) {
+  std::vector<double> in;
+  std::vector<double> out;
+  for (int i = 0; i < repeats; ++i) {
+    in.push_back(SecondsOf(inProcess));
+    out.push_back(SecondsOf(supervised));
+    std::fprintf(stderr, "  %s %d/%d: %.3f s in this process, %.3f s supervised\n", what.c_str(),
+                 i + 1, repeats, in.back(), out.back());
+  }
+  std::printf("%s: median %.3f s in this process, %.3f s supervised, ratio %.4f\n", what.c_str(),
+              Median(in), Median(out), Median(out) / Median(in));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseOptions(argc, argv, options)) return 2;
+  InitialiseModules();
+  BuildDataSets();
+  ReadTimerFrequency();
+  SortFunctions();
+
+  std::vector<double> starts;
+  for (int i = 0; i < kChildStarts; ++i) {
+    starts.push_back(SecondsOf([] { TSupervisedChild([](int) {}).Reap(); }));
+  }
+  std::printf("a supervised child's start and end: median %.2f ms\n", 1000 * Median(starts));
+
+  std::vector<TFunctionEntry> validated;
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (entry.Name == options.Validated) validated.push_back(entry);
+  }
+  if (validated.empty()) {
+    std::cerr << "strtoint32-supervision-cost: unknown entry '" << options.Validated << "'\n";
+    return 2;
+  }
+  TValidationSettings validation;
+  validation.FasterValidation = true;
+  validation.Jobs = 1;
+  TSilentValidation validationListener;
+  Compare(
+      "Faster Validation of " + options.Validated, options.Repeats,
+      [&] { ValidateEntries(validated, validation, validationListener); },
+      [&] { ValidateEntriesSupervised(validated, validation, validationListener); });
+
+  std::vector<TFunctionEntry> benchmarked = RegisteredFunctions;
+  if (options.BenchmarkEntries > 0 && options.BenchmarkEntries < benchmarked.size()) {
+    benchmarked.resize(options.BenchmarkEntries);
+  }
+  const TBenchmarkSettings benchmark;
+  TBenchmarkListener benchmarkListener;
+  Compare(
+      "standard benchmark of " + std::to_string(benchmarked.size()) + " entries", options.Repeats,
+      [&] { BenchmarkEntries(benchmarked, benchmark, benchmarkListener); },
+      [&] { BenchmarkEntriesSupervised(benchmarked, benchmark, benchmarkListener); });
+  return 0;
+}
