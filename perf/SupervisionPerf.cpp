@@ -7,8 +7,12 @@
 // Validation of NAME (StrToInt32_GAV_Pas_24_a by default) on one thread, in this process and
 // supervised, N times each (3 by default); a standard-mode benchmark of the first K entries in
 // display order (all of them, a Benchmark All, by default) the same way. Prints the median wall
-// time of each and the ratio supervised / in this process. Pin it to one processor
+// time and the median processor time (this process and its children, user and system) of each,
+// and the ratios supervised / in this process. On a loaded machine the processor time is the
+// steadier figure: the wall time holds every wait for a processor. Pin it to one processor
 // (taskset -c N) to measure.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,10 +62,30 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
   return options.Repeats >= 1;
 }
 
-double SecondsOf(const std::function<void()>& action) {
+// Wall and processor seconds.
+struct TCost {
+  double Wall = 0;
+  double Processor = 0;
+};
+
+double ProcessorSeconds() {
+  const auto seconds = [](int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto of = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
+    return of(usage.ru_utime) + of(usage.ru_stime);
+  };
+  return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
+}
+
+TCost CostOf(const std::function<void()>& action) {
   const TClock::time_point start = TClock::now();
+  const double processorStart = ProcessorSeconds();
   action();
-  return std::chrono::duration<double>(TClock::now() - start).count();
+  return {std::chrono::duration<double>(TClock::now() - start).count(),
+          ProcessorSeconds() - processorStart};
 }
 
 double Median(std::vector<double> values) {
@@ -78,16 +102,24 @@ class TSilentValidation : public TValidationListener {
 // `inProcess` and `supervised` alternately, `repeats` times each; prints their medians.
 void Compare(const std::string& what, int repeats, const std::function<void()>& inProcess,
              const std::function<void()>& supervised) {
-  std::vector<double> in;
-  std::vector<double> out;
+  std::vector<double> wallIn, wallOut, processorIn, processorOut;
   for (int i = 0; i < repeats; ++i) {
-    in.push_back(SecondsOf(inProcess));
-    out.push_back(SecondsOf(supervised));
-    std::fprintf(stderr, "  %s %d/%d: %.3f s in this process, %.3f s supervised\n", what.c_str(),
-                 i + 1, repeats, in.back(), out.back());
+    const TCost in = CostOf(inProcess);
+    const TCost out = CostOf(supervised);
+    wallIn.push_back(in.Wall);
+    wallOut.push_back(out.Wall);
+    processorIn.push_back(in.Processor);
+    processorOut.push_back(out.Processor);
+    std::fprintf(stderr,
+                 "  %s %d/%d: in this process %.3f s (%.3f s processor), supervised %.3f s "
+                 "(%.3f s processor)\n",
+                 what.c_str(), i + 1, repeats, in.Wall, in.Processor, out.Wall, out.Processor);
   }
-  std::printf("%s: median %.3f s in this process, %.3f s supervised, ratio %.4f\n", what.c_str(),
-              Median(in), Median(out), Median(out) / Median(in));
+  std::printf(
+      "%s: wall median %.3f s in this process, %.3f s supervised, ratio %.4f; processor median "
+      "%.3f s, %.3f s, ratio %.4f\n",
+      what.c_str(), Median(wallIn), Median(wallOut), Median(wallOut) / Median(wallIn),
+      Median(processorIn), Median(processorOut), Median(processorOut) / Median(processorIn));
 }
 
 }  // namespace
@@ -102,7 +134,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> starts;
   for (int i = 0; i < kChildStarts; ++i) {
-    starts.push_back(SecondsOf([] { TSupervisedChild([](int) {}).Reap(); }));
+    starts.push_back(CostOf([] { TSupervisedChild([](int) {}).Reap(); }).Wall);
   }
   std::printf("a supervised child's start and end: median %.2f ms\n", 1000 * Median(starts));
 

@@ -38,10 +38,13 @@ const std::string kFirstBenchmarkString = " on SubBench1 string 0 '0'";
 const std::string kDidNotAnswer = "did not answer within 2.5 s";
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer sees the wild write itself, reports it and ends the process.
+// AddressSanitizer sees the wild write itself, reports it and ends the process; it keeps its own
+// SIGSEGV handler, whatever a candidate installs, and ends the process the same way.
 const std::string kHeapCorruptionEnd = "exited with code 1";
+const std::string kFaultEnd = "exited with code 1";
 #else
 const std::string kHeapCorruptionEnd = "aborted";
+const std::string kFaultEnd = "was killed by SIGSEGV";
 #endif
 
 // What a hostile candidate gets from each command: its failure message after "NAME failed ", or
@@ -148,10 +151,9 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(
       Ending("StrToInt32_HST_ExitThread_1_a", CallsExitFromAThread, "exited with code 0"));
   cases.push_back(Ending("StrToInt32_HST_Deaf_1_a", BlocksEverySignalAndWaits, kDidNotAnswer));
+  cases.push_back(Ending("StrToInt32_HST_OwnHandler_1_a", FaultsUnderItsOwnHandler, kFaultEnd));
   cases.push_back(
-      Ending("StrToInt32_HST_OwnHandler_1_a", FaultsUnderItsOwnHandler, "was killed by SIGSEGV"));
-  cases.push_back(Ending("StrToInt32_HST_DefaultHandler_1_a", FaultsWithTheDefaultHandler,
-                         "was killed by SIGSEGV"));
+      Ending("StrToInt32_HST_DefaultHandler_1_a", FaultsWithTheDefaultHandler, kFaultEnd));
   cases.push_back(Ending("StrToInt32_HST_NoAltStack_1_a", OverflowsWithTheAlternateStackOff,
                          "was killed by SIGSEGV"));
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
@@ -402,8 +404,7 @@ TEST_F(HostileCli, ConvertAnswersEveryTextWhateverTheCandidatesDo) {
         "StrToInt32_HST_AddressZero_1_a\t" + text + "\tfailed\t" + kSegmentationFault + "\n";
     // Those two reject "x" before they do harm.
     expected += "StrToInt32_HST_DefaultHandler_1_a\t" + text + "\t" +
-                (text == "5" ? "failed\tthe conversion process was killed by SIGSEGV" : answer) +
-                "\n";
+                (text == "5" ? "failed\tthe conversion process " + kFaultEnd : answer) + "\n";
     expected += "StrToInt32_HST_ExitThread_1_a\t" + text + "\t" +
                 (text == "5" ? "failed\tthe conversion process exited with code 0" : answer) + "\n";
     expected += "StrToInt32_RTL_Pas_1_a\t" + text + "\t" + answer + "\n";
@@ -421,7 +422,7 @@ TEST_F(HostileCli, PreciseBenchmarkFailsEachHostileEntryAndMeasuresTheOthers) {
       {"StrToInt32_HST_Forbidden_1_a",
        "the benchmark (" + kSegmentationFault + kFirstBenchmarkString + ")"},
       {"StrToInt32_HST_DefaultHandler_1_a",
-       "the benchmark (the benchmark process was killed by SIGSEGV)"},
+       "the benchmark (the benchmark process " + kFaultEnd + ")"},
       {"StrToInt32_HST_ExitsWhenTimed_1_a",
        "the benchmark (the benchmark process exited with code 0)"},
   };
