@@ -13,10 +13,11 @@
 #include "candidates/SysUtils.h"
 #include "data/BenchmarkData.h"
 #include "startup/CandidateLibraries.h"
+#include "supervision/IsolatedValidation.h"
+#include "supervision/SupervisedBenchmark.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/TextFormat.h"
-#include "validation/IsolatedValidation.h"
 #include "validation/ValidationSets.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEngineOperations SystemEngineOperations() {
   return TEngineOperations{
       [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
          TValidationListener& listener, const std::atomic<bool>* stop) {
-        return ValidateEntries(entries, settings, listener, stop);
+        return ValidateEntriesSupervised(entries, settings, listener, stop);
       },
       [](std::span<const TFunctionEntry> entries, const TValidationSettings& settings,
          TValidationListener& listener, const std::atomic<bool>* stop) {
@@ -77,7 +78,7 @@ TEngineOperations SystemEngineOperations() {
       },
       [](std::span<const TFunctionEntry> entries, const TBenchmarkSettings& settings,
          TBenchmarkListener& listener, const std::atomic<bool>* stop) {
-        return BenchmarkEntries(entries, settings, listener, stop);
+        return BenchmarkEntriesSupervised(entries, settings, listener, stop);
       },
   };
 }

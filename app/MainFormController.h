@@ -17,8 +17,9 @@
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationEngine.h"
 
-// The engine operations that the commands run: by default the real validation engine (in this
-// process and isolated) and the benchmark engine; tests put stand-ins in their place.
+// The engine operations that the commands run: by default the real validation engine (in a
+// supervised child process, and with a process per entry) and the benchmark engine (in a
+// supervised child process); tests put stand-ins in their place.
 struct TEngineOperations {
   using TValidate = std::function<std::vector<TValidationVerdict>(
       std::span<const TFunctionEntry>, const TValidationSettings&, TValidationListener&,

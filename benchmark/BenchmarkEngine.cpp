@@ -128,11 +128,8 @@ class TSpecifiedRun {
       run_.Results.push_back(std::move(*result));
       context_.Listener.EntryBenchmarked(index, run_.Results.back());
     }
-    run_.Noise =
-        run_.CalibrationFigures.empty()
-            ? UnmeasuredNoise()
-            : NoiseVerdictOf(SpecifiedModeNoise(run_.CalibrationFigures), context_.CounterSeconds(),
-                             context_.Settings.DecimalSeparator);
+    run_.Noise = SpecifiedRunNoise(run_.CalibrationFigures, context_.CounterSeconds(),
+                                   context_.Settings.DecimalSeparator);
   }
 
  private:
@@ -257,6 +254,7 @@ class TPreciseRun {
     for (std::size_t index = 0; index < members_.size(); ++index) {
       progress.Entry = std::min(index, entries_.size() - 1);
       context_.Report(progress);
+      Announce(index, TBenchmarkPhase::Checking);
       members_[index].Failure =
           check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
     }
@@ -284,6 +282,7 @@ class TPreciseRun {
         progress.SubBench = k + 1;
         progress.RunFraction = RunFraction(round, index, k);
         context_.Report(progress);
+        Announce(index, TBenchmarkPhase::Timing);
         VisitMember(member, k);
       }
       if (++sinceCalibration == schedule_.CalibrationEvery) {
@@ -293,6 +292,11 @@ class TPreciseRun {
     }
     if (sinceCalibration > 0)
       run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+  }
+
+  // The reference added for relative figures is no entry of the run.
+  void Announce(std::size_t member, TBenchmarkPhase phase) {
+    if (member < entries_.size()) context_.Listener.EntryStarting(member, phase);
   }
 
   double RunFraction(int round, std::size_t member, int subBench) const {

@@ -143,6 +143,9 @@ class TBenchmarkListener {
   // measured until the last round.
   virtual void EntryBenchmarked(std::size_t, const TBenchmarkResult&) {}
   virtual void Progress(const TBenchmarkProgress&) {}
+  // The precise mode calls entries[index]'s candidate next (its check, or a visit in `phase`):
+  // a supervisor blames what ends the process from now on on that entry.
+  virtual void EntryStarting(std::size_t, TBenchmarkPhase) {}
 };
 
 // The reference candidate's registered name, the base of the relative figures.

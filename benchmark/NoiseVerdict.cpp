@@ -100,3 +100,10 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
   if (estimates.size() < 2) return 0;
   return 100 * (Quantile(estimates, 0.75) - Quantile(estimates, 0.25)) / Quantile(estimates, 0.5);
 }
+
+TNoiseVerdict SpecifiedRunNoise(std::span<const double> calibration, double runSeconds,
+                                char decimalSeparator) {
+  return calibration.empty()
+             ? UnmeasuredNoise()
+             : NoiseVerdictOf(SpecifiedModeNoise(calibration), runSeconds, decimalSeparator);
+}

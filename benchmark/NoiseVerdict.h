@@ -36,6 +36,10 @@ std::string NoiseLogLine(const TNoiseVerdict& verdict);
 // in order: the spread of the calibration's sums over each entry's three (as its total sums three
 // figures), or of the single figures when the run holds fewer than two entries.
 double SpecifiedModeNoise(std::span<const double> calibration);
+// The verdict of a run in the specified mode of `runSeconds`: from its calibration figures, or
+// unmeasured without any.
+TNoiseVerdict SpecifiedRunNoise(std::span<const double> calibration, double runSeconds,
+                                char decimalSeparator);
 // The noise of a run in the precise mode, from its calibration figures in the order they were
 // taken, cut into `blocks` consecutive blocks and estimated as the entries are: how far the faster
 // and the slower half of the blocks lie apart (their interquartile range, relative to the median).

@@ -13,6 +13,7 @@
 #include "cli/CliStreams.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
+#include "supervision/SupervisedBenchmark.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ int RunBenchmark(const TCliArguments& args) {
   TProgress progress;
   std::atomic<bool> stop = false;
   TCliBenchmarkListener listener(entries, precise, output, progress, stop);
-  const TBenchmarkRunResult run = BenchmarkEntries(entries, settings, listener, &stop);
+  const auto benchmark = args.Has("--in-process") ? BenchmarkEntries : BenchmarkEntriesSupervised;
+  const TBenchmarkRunResult run = benchmark(entries, settings, listener, &stop);
   progress.Clear();
   if (run.Stopped) return kExitOutputFailed;
   // Standard output stays parseable: the verdict goes with the other messages.
@@ -119,6 +121,8 @@ const TCliOption kBenchmarkOptions[] = {
     {"--relative", nullptr, "with --precise: also in percent of the reference's figures"},
     {"--call-timeout", "SECONDS",
      "a checked call that has not returned by then fails (default 10, 0 none)"},
+    {"--in-process", nullptr,
+     "without the supervised child process: a candidate that ends or hangs it ends the run"},
     {"--format", "FORMAT", "text (default), json or csv"},
 };
 

@@ -11,8 +11,8 @@
 #include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
+#include "supervision/IsolatedValidation.h"
 #include "validation/FailureReport.h"
-#include "validation/IsolatedValidation.h"
 #include "validation/ValidationEngine.h"
 #include "validation/ValidationTests.h"
 #include "validation/WorkerLimit.h"
@@ -101,7 +101,9 @@ int RunValidate(const TCliArguments& args) {
   TProgress progress;
   std::atomic<bool> stop = false;
   TCliValidationListener listener(entries, output, progress, stop);
-  const auto validate = args.Has("--isolate") ? ValidateEntriesIsolated : ValidateEntries;
+  const auto validate = args.Has("--isolate")      ? ValidateEntriesIsolated
+                        : args.Has("--in-process") ? ValidateEntries
+                                                   : ValidateEntriesSupervised;
   const std::vector<TValidationVerdict> verdicts = validate(entries, settings, listener, &stop);
   output.Finish(context);
   bool allPassed = verdicts.size() == entries.size();
@@ -118,6 +120,8 @@ const TCliOption kValidateOptions[] = {
      "a call that has not returned by then fails (default 10, 0 none)"},
     {"--isolate", nullptr,
      "each entry in a process of its own; one that dies or hangs fails alone"},
+    {"--in-process", nullptr,
+     "without the supervised child process: a candidate that ends or hangs it ends the run"},
     {"--format", "FORMAT", "text (default), json or csv"},
 };
 

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "cli/CliStreams.h"
 #include "cli/CliText.h"
 #include "registry/FunctionRegistry.h"
+#include "supervision/SupervisedConversion.h"
+#include "validation/CandidateCall.h"
 
 namespace {
 
@@ -17,23 +21,65 @@ namespace {
 // beyond any text a conversion test needs (runs of blanks or zeros past 65536).
 constexpr std::size_t kMaxInputLineLength = std::size_t{1} << 20;
 
-void ConvertOne(const TFunctionEntry& entry, const std::string& text) {
-  const AnsiString input(text);
-  std::cout << entry.Name << '\t' << EscapeText(text) << '\t';
+// An entry's answer to a text: "VALUE", "rejected<TAB>MESSAGE" or "CLASS<TAB>MESSAGE" for another
+// exception. Through the checked call, so that a fault, a call that does not return or a broken
+// calling convention is the answer ("failed<TAB>REASON") instead of the end of the process.
+std::string Answer(TStrToInt32Function func, const AnsiString& text) {
+  const TTextRef ref{text.data(), text.length()};
+  TCallResult result;
+  const TBatchOutcome outcome = CallCandidate(func, std::span(&ref, 1), &result);
   try {
-    std::cout << CallCandidate(entry.Func, input) << '\n';
+    switch (outcome.End) {
+      case TBatchEnd::Completed:
+        return result.Rejected
+                   ? "rejected\t" +
+                         EscapeText(FormatInvalidIntegerMessage(text.data(), text.length()))
+                   : std::to_string(result.Value);
+      case TBatchEnd::Raised:
+        std::rethrow_exception(outcome.Exception);
+      default:
+        return "failed\t" + EscapeText(outcome.Reason);
+    }
   } catch (const EConvertError& e) {
-    std::cout << "rejected\t" << EscapeText(e.Message()) << '\n';
+    return "rejected\t" + EscapeText(e.Message());
   } catch (const Exception& e) {
-    std::cout << e.ClassName() << '\t' << EscapeText(e.Message()) << '\n';
+    return e.ClassName() + std::string("\t") + EscapeText(e.Message());
   } catch (const std::exception& e) {
-    std::cout << "std::exception\t" << EscapeText(e.what()) << '\n';
+    return "std::exception\t" + EscapeText(e.what());
   }
 }
 
-void ConvertWithEach(const std::vector<TFunctionEntry>& entries, const std::string& text) {
-  for (const TFunctionEntry& entry : entries) ConvertOne(entry, text);
+std::string AnswerLine(const TFunctionEntry& entry, const std::string& text) {
+  return entry.Name + '\t' + EscapeText(text) + '\t' + Answer(entry.Func, AnsiString(text)) + '\n';
 }
+
+// The answer of an entry whose conversion ended the process that made it.
+std::string FailedAnswerLine(const TFunctionEntry& entry, const std::string& text,
+                             const std::string& reason) {
+  return entry.Name + '\t' + EscapeText(text) + "\tfailed\t" + EscapeText(reason) + '\n';
+}
+
+// Converts each text with every entry, in a supervised child process unless `inProcess`.
+class TConverter {
+ public:
+  TConverter(std::span<const TFunctionEntry> entries, bool inProcess) : entries_(entries) {
+    if (!inProcess) {
+      supervised_.emplace(entries, AnswerLine, FailedAnswerLine, TCallSettings().TimeoutSeconds);
+    }
+  }
+
+  void ConvertWithEach(const std::string& text) {
+    if (supervised_) {
+      supervised_->Convert(text, [](const std::string& line) { std::cout << line; });
+      return;
+    }
+    for (const TFunctionEntry& entry : entries_) std::cout << AnswerLine(entry, text);
+  }
+
+ private:
+  std::span<const TFunctionEntry> entries_;
+  std::optional<TSupervisedConversion> supervised_;
+};
 
 void ReportBadLine(std::size_t lineNumber, const std::string& why) {
   std::cerr << "strtoint32-cli: standard input, line " << lineNumber << ": " << why << '\n';
@@ -42,7 +88,7 @@ void ReportBadLine(std::size_t lineNumber, const std::string& why) {
 // Converts each line of standard input as soon as it has arrived, its answers flushed at once, so
 // that a program at the other end of a pipe can ask one text at a time. A bad line is reported
 // and the others are still converted.
-int ConvertStandardInput(const std::vector<TFunctionEntry>& entries) {
+int ConvertStandardInput(TConverter& converter) {
   TLineReader input(STDIN_FILENO, kMaxInputLineLength);
   bool anyBadLine = false;
   std::string line;
@@ -56,7 +102,7 @@ int ConvertStandardInput(const std::vector<TFunctionEntry>& entries) {
         continue;
       }
       try {
-        ConvertWithEach(entries, UnescapeText(line));
+        converter.ConvertWithEach(UnescapeText(line));
       } catch (const BadEscape& e) {
         ReportBadLine(lineNumber, std::string("bad escape: ") + e.what());
         anyBadLine = true;
@@ -91,13 +137,16 @@ int RunConvert(const TCliArguments& args) {
   }
   SortFunctions();
   const std::vector<TFunctionEntry> entries = SelectEntries(args.Values("--candidate"));
-  if (texts.empty()) return ConvertStandardInput(entries);
-  for (const std::string& text : texts) ConvertWithEach(entries, text);
+  TConverter converter(entries, args.Has("--in-process"));
+  if (texts.empty()) return ConvertStandardInput(converter);
+  for (const std::string& text : texts) converter.ConvertWithEach(text);
   return kExitSuccess;
 }
 
 const TCliOption kConvertOptions[] = {
     {"--candidate", "NAME", "convert with this entry (repeatable; every entry when none is named)"},
+    {"--in-process", nullptr,
+     "without the supervised child process: a candidate that ends or hangs it ends the command"},
 };
 
 }  // namespace
@@ -115,7 +164,9 @@ const TCliCommand ConvertCommand = {
     "converts texts with the entries",
     "Converts each TEXT, or else each line of standard input as it arrives, with each entry:\n"
     "one line \"NAME<TAB>TEXT<TAB>VALUE\" or \"NAME<TAB>TEXT<TAB>rejected<TAB>MESSAGE\" per "
-    "entry.\n"
+    "entry;\n"
+    "a fault, a call that does not return within 10 s, a broken calling convention or an end of\n"
+    "the conversion process gives \"NAME<TAB>TEXT<TAB>failed<TAB>REASON\".\n"
     "Texts may use the escapes \\\\, \\0, \\t, \\n, \\r and \\xHH; the output escapes the same\n"
     "way. A line of standard input with a bad escape is reported with its number on standard\n"
     "error, and the other lines are still converted (exit code 4).\n",

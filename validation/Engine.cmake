@@ -9,5 +9,3 @@ target_link_libraries(s32_validation PUBLIC s32_data s32_registry Threads::Threa
 include(CallPath.cmake)
 # The tests derived from the conversion's grammar.
 include(Extended.cmake)
-# Validation of each entry in a child process of its own.
-include(Isolation.cmake)

@@ -24,6 +24,7 @@
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"
 #include "tests/callpath/HostileCandidates.h"
+#include "tests/hostile/ProcessHostileCandidates.h"
 #include "tests/isolation/TestCandidates.h"
 
 namespace {
@@ -32,13 +33,13 @@ int32_t ReferenceCopy(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
-// One hostile candidate: what the window says of it, and whether only a process of its own can
-// survive it.
+// One hostile candidate: what the window says of it (for one that ends its process, how the
+// process ended).
 struct THostile {
   const char* Name;
   TStrToInt32Function Func;
   const char* Reason;
-  bool IsolatedOnly;
+  bool EndsItsProcess;
 };
 
 constexpr const char* kSegmentationFault = "SIGSEGV";
@@ -57,19 +58,23 @@ const THostile kHostiles[] = {
     {"StrToInt32_HST_Asm_4_a", NeverReturns, "did not return within 3 s", false},
     {"StrToInt32_HST_Asm_3_a", ReadsAddressZero, kSegmentationFault, false},
     {"StrToInt32_HST_Asm_2_a", OverflowsTheStack, kSegmentationFault, false},
-    {"StrToInt32_HST_Pas_1_a", ExitingWithZero, "exited with code 0", true},
-    {"StrToInt32_HST_Pas_0_a", CorruptingTheHeap, "", true},
+    {"StrToInt32_HST_Pas_7_a", ExitingWithZero, "exited with code 0", true},
+    {"StrToInt32_HST_Pas_6_a", CorruptingTheHeap, "", true},
+    {"StrToInt32_HST_Pas_5_a", ExitsTheProcessFromAThread, "exited with code 0", true},
+    {"StrToInt32_HST_Pas_4_a", CallsExitFromAThread, "exited with code 0", true},
+    {"StrToInt32_HST_Pas_3_a", BlocksEverySignalAndWaits, "did not answer within 5 s", true},
+    {"StrToInt32_HST_Pas_2_a", FaultsUnderItsOwnHandler, "was killed by SIGSEGV", true},
+    {"StrToInt32_HST_Pas_1_a", FaultsWithTheDefaultHandler, "was killed by SIGSEGV", true},
+    {"StrToInt32_HST_Pas_0_a", OverflowsWithTheAlternateStackOff, "was killed by SIGSEGV", true},
 };
 
 // Sorted before and after the hostile ones.
 constexpr const char* kFirstGood = "StrToInt32_GUD_Pas_1_a";
 constexpr const char* kLastGood = "StrToInt32_RTL_Pas_1_a";
 
-std::vector<TFunctionEntry> Registry(bool isolated) {
+std::vector<TFunctionEntry> Registry() {
   std::vector<TFunctionEntry> registry = {{kLastGood, ReferenceStrToInt32}};
-  for (const THostile& hostile : kHostiles) {
-    if (isolated || !hostile.IsolatedOnly) registry.push_back({hostile.Name, hostile.Func});
-  }
+  for (const THostile& hostile : kHostiles) registry.push_back({hostile.Name, hostile.Func});
   registry.push_back({kFirstGood, ReferenceCopy});
   return registry;
 }
@@ -124,7 +129,8 @@ class TestWindowHostile : public QObject {
   void validateAllFailsEachHostileAndGoesOn();
   void benchmarkAllFailsEachHostileAndGoesOn() { BenchmarkHostiles(false); }
   void unattendedBenchmarkFailsEachHostileAndGoesOn() { BenchmarkHostiles(true); }
-  void unattendedIsolatedValidation();
+  void unattendedValidation_data();
+  void unattendedValidation();
 
  private:
   // A window over `registry` whose message boxes go to standard error, with the quick choices:
@@ -182,7 +188,7 @@ void TestWindowHostile::CreateForm(const std::vector<TFunctionEntry>& registry,
   QVERIFY(settings.open(QIODevice::WriteOnly));
   settings.write(
       "[Settings]\nFasterValidation=1\nShowErrorDialog=1\nExtendedValidation=0\n"
-      "CallTimeout=3\n" +
+      "CallTimeout=3\nValidationJobs=2\n" +
       moreSettings);
   settings.close();
   RegisteredFunctions = registry;
@@ -208,13 +214,13 @@ void TestWindowHostile::VerifyWellBehavedAfterTheHostile(const QString& passedTa
 
 void TestWindowHostile::validateAllFailsEachHostileAndGoesOn_data() {
   QTest::addColumn<bool>("isolated");
-  QTest::newRow("in this process") << false;
+  QTest::newRow("supervised") << false;
   QTest::newRow("isolated") << true;
 }
 
 void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
   QFETCH(bool, isolated);
-  CreateForm(Registry(isolated));
+  CreateForm(Registry());
   form_->findChild<QCheckBox*>("IsolatedValidationCheckBox")->setChecked(isolated);
   TCapturedError errors(dir_->filePath("stderr.txt"));
   QTest::mouseClick(form_->findChild<QAbstractButton*>("ValidateAllButton"), Qt::LeftButton);
@@ -223,12 +229,11 @@ void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
 
   const QString reports = errors.Text();
   for (const THostile& hostile : kHostiles) {
-    if (hostile.IsolatedOnly && !isolated) continue;
     const QString line = LineOf(hostile.Name);
     QVERIFY2(line.endsWith("\tFailed"), qPrintable(hostile.Name + QString(": ") + line));
     // The failure reports name what broke. An isolated entry's report comes from its process,
     // which the run may have to kill before it tells (a slow sanitizer build): the verdict holds.
-    if (!isolated)
+    if (!isolated && !hostile.EndsItsProcess)
       QVERIFY2(reports.contains(hostile.Reason), qPrintable(hostile.Reason + ("\n" + reports)));
   }
   VerifyWellBehavedAfterTheHostile("Passed");
@@ -241,8 +246,7 @@ void TestWindowHostile::validateAllFailsEachHostileAndGoesOn() {
 // Benchmark All, or -B.
 void TestWindowHostile::BenchmarkHostiles(bool unattended) {
   TCapturedError errors(dir_->filePath("stderr.txt"));
-  CreateForm(Registry(false),
-             unattended ? std::vector<std::string>{"-B"} : std::vector<std::string>{});
+  CreateForm(Registry(), unattended ? std::vector<std::string>{"-B"} : std::vector<std::string>{});
   if (unattended) {
     QTRY_VERIFY_WITH_TIMEOUT(exitCode_.has_value(), 600 * 1000);
     QCOMPARE(*exitCode_, 0);
@@ -254,7 +258,6 @@ void TestWindowHostile::BenchmarkHostiles(bool unattended) {
 
   const QString failures = form_->findChild<QLabel*>("BenchmarkFailuresLabel")->text();
   for (const THostile& hostile : kHostiles) {
-    if (hostile.IsolatedOnly) continue;
     QCOMPARE(LineOf(hostile.Name), QString(hostile.Name) + "\tFailed\t9999\t9999\t9999\t9999");
     const QString reason = QString("Failed: ") + hostile.Name + ": [^\n]*" +
                            QRegularExpression::escape(hostile.Reason);
@@ -270,10 +273,17 @@ void TestWindowHostile::BenchmarkHostiles(bool unattended) {
   QVERIFY2(log.last().startsWith("Machine noise"), qPrintable(log.last()));
 }
 
-// -V validates every entry in full (Faster Validation off), isolated: minutes for the two
-// well-behaved entries.
-void TestWindowHostile::unattendedIsolatedValidation() {
-  CreateForm(Registry(true), {"-V"}, "IsolatedValidation=1\n");
+void TestWindowHostile::unattendedValidation_data() {
+  QTest::addColumn<bool>("isolated");
+  QTest::newRow("supervised") << false;
+  QTest::newRow("isolated") << true;
+}
+
+// -V validates every entry in full (Faster Validation off): minutes for the two well-behaved
+// entries.
+void TestWindowHostile::unattendedValidation() {
+  QFETCH(bool, isolated);
+  CreateForm(Registry(), {"-V"}, isolated ? "IsolatedValidation=1\n" : "");
   QTRY_VERIFY_WITH_TIMEOUT(exitCode_.has_value(), 3600 * 1000);
   QCOMPARE(*exitCode_, 0);
   for (const THostile& hostile : kHostiles) QVERIFY(LineOf(hostile.Name).endsWith("\tFailed"));

@@ -147,7 +147,7 @@ TEST_F(CliBenchmarkEntries, TheOptionsBecomeTheEngineSettings) {
       {{"--call-timeout=0", "--precise"}, TBenchmarkMode::Precise, false, 0.0},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"benchmark"};
+    std::vector<std::string> args = {"benchmark", "--in-process"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(kFirst);
     const TCommandRun run = RunCommand(args);
@@ -165,7 +165,7 @@ TEST_F(CliBenchmarkEntries, TheOptionsBecomeTheEngineSettings) {
 }
 
 TEST_F(CliBenchmarkEntries, RelativeFiguresWithoutThePreciseModeAreAUsageError) {
-  const TCommandRun run = RunCommand({"benchmark", "--relative", kFirst});
+  const TCommandRun run = RunCommand({"benchmark", "--in-process", "--relative", kFirst});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
@@ -176,7 +176,7 @@ TEST_F(CliBenchmarkEntries, RelativeFiguresWithoutThePreciseModeAreAUsageError) 
 
 TEST_F(CliBenchmarkEntries, TheLinesGoToStandardOutputTheReasonsAndTheNoiseToStandardError) {
   scriptedResults = {Specified(84, 106, 121), Failed(kReason)};
-  const TCommandRun run = RunCommand({"benchmark", kFirst, kSecond});
+  const TCommandRun run = RunCommand({"benchmark", "--in-process", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
             kFirst + "\t4\t84\t106\t121\t311\n" + kSecond + "\tFailed\t9999\t9999\t9999\t9999\n");
@@ -184,12 +184,13 @@ TEST_F(CliBenchmarkEntries, TheLinesGoToStandardOutputTheReasonsAndTheNoiseToSta
                          ")\nstrtoint32-cli: " + kNoisy + "\n");
 
   scriptedResults = {Specified(84, 106, 121)};
-  EXPECT_EQ(RunCommand({"benchmark", kFirst, kSecond}).exitCode, 0);
+  EXPECT_EQ(RunCommand({"benchmark", "--in-process", kFirst, kSecond}).exitCode, 0);
 }
 
 TEST_F(CliBenchmarkEntries, PreciseLinesCarryTheirUncertaintyAndTheRelativeFiguresAfterThem) {
   scriptedResults = {Precise(true), Failed(kReason)};
-  const TCommandRun run = RunCommand({"benchmark", "--precise", "--relative", kFirst, kSecond});
+  const TCommandRun run =
+      RunCommand({"benchmark", "--in-process", "--precise", "--relative", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Lines(run.out),
             (std::vector<std::string>{kFirst + "\tC\t53.9+-0.3\t94.0+-0.4\t99.5+-0.3\t+-0.6\t247.5"
@@ -197,14 +198,14 @@ TEST_F(CliBenchmarkEntries, PreciseLinesCarryTheirUncertaintyAndTheRelativeFigur
                                       kSecond + "\tFailed\t9999\t9999\t9999\t9999"}));
   // Without the reference's figures the line is the measured one alone.
   scriptedResults = {Precise(false)};
-  EXPECT_EQ(RunCommand({"benchmark", "--precise", "--relative", kFirst}).out,
+  EXPECT_EQ(RunCommand({"benchmark", "--in-process", "--precise", "--relative", kFirst}).out,
             kFirst + "\tC\t53.9+-0.3\t94.0+-0.4\t99.5+-0.3\t+-0.6\t247.5\n");
 }
 
 TEST_F(CliBenchmarkEntries, JsonHoldsTheModeTheNoiseAndTheFiguresAsShown) {
   scriptedResults = {Precise(true), Failed(kReason)};
-  const TCommandRun run =
-      RunCommand({"benchmark", "--precise", "--relative", "--format=json", kFirst, kSecond});
+  const TCommandRun run = RunCommand(
+      {"benchmark", "--in-process", "--precise", "--relative", "--format=json", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   const TJson document = TJsonReader::Read(run.out);
   const TJson& context = document["context"];
@@ -248,7 +249,8 @@ TEST_F(CliBenchmarkEntries, JsonHoldsTheModeTheNoiseAndTheFiguresAsShown) {
 TEST_F(CliBenchmarkEntries, CsvHasOneHeaderAndTheNoiseInEveryRow) {
   scriptedResults = {Specified(84, 106, 121), Failed(kReason)};
   scriptedNoise = Noise(TNoiseLevel::VeryNoisy, 4.06, "Machine noise 4.1 %: too noisy");
-  const TCommandRun run = RunCommand({"benchmark", "--format", "csv", kFirst, kSecond});
+  const TCommandRun run =
+      RunCommand({"benchmark", "--in-process", "--format", "csv", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<TCsvRecord> records = ReadCsv(run.out);
   ASSERT_EQ(records.size(), 3u);
@@ -270,8 +272,8 @@ TEST_F(CliBenchmarkEntries, CsvHasOneHeaderAndTheNoiseInEveryRow) {
   EXPECT_EQ(records[2][column("total")], "");
   EXPECT_EQ(records[2][column("detail")], kReason);
 
-  const TCommandRun precise =
-      RunCommand({"benchmark", "--precise", "--relative", "--format", "csv", kFirst});
+  const TCommandRun precise = RunCommand(
+      {"benchmark", "--in-process", "--precise", "--relative", "--format", "csv", kFirst});
   const std::vector<TCsvRecord> preciseRecords = ReadCsv(precise.out);
   ASSERT_EQ(preciseRecords.size(), 2u);
   EXPECT_EQ(preciseRecords[0].size(), preciseRecords[1].size());
@@ -280,8 +282,34 @@ TEST_F(CliBenchmarkEntries, CsvHasOneHeaderAndTheNoiseInEveryRow) {
       preciseRecords[0].end());
 }
 
+// By default the engine runs in a supervised child process: the same lines and reasons. The
+// specified mode runs each entry on its own (each gets the first scripted result), its noise
+// verdict from the calibration figures of the entries' runs (none here); the precise mode's
+// comes from the child's run.
+TEST_F(CliBenchmarkEntries, InAChildProcessTheOutputIsTheSame) {
+  scriptedResults = {Failed(kReason)};
+  const TCommandRun inProcess = RunCommand({"benchmark", "--in-process", kFirst, kSecond});
+  lastCall.reset();
+  const TCommandRun inAChild = RunCommand({"benchmark", kFirst, kSecond});
+  EXPECT_FALSE(lastCall.has_value());
+  EXPECT_EQ(inAChild.exitCode, inProcess.exitCode);
+  EXPECT_EQ(inAChild.out, inProcess.out);
+  EXPECT_EQ(inAChild.err, "strtoint32-cli: " + kFirst + " failed the benchmark (" + kReason +
+                              ")\nstrtoint32-cli: " + kSecond + " failed the benchmark (" +
+                              kReason + ")\nstrtoint32-cli: Machine noise not measured\n");
+
+  scriptedResults = {Precise(true), Failed(kReason)};
+  const TCommandRun preciseInProcess =
+      RunCommand({"benchmark", "--in-process", "--precise", "--relative", kFirst, kSecond});
+  const TCommandRun preciseInAChild =
+      RunCommand({"benchmark", "--precise", "--relative", kFirst, kSecond});
+  EXPECT_EQ(preciseInAChild.exitCode, preciseInProcess.exitCode);
+  EXPECT_EQ(preciseInAChild.out, preciseInProcess.out);
+  EXPECT_EQ(preciseInAChild.err, preciseInProcess.err);
+}
+
 TEST_F(CliBenchmarkEntries, AFailedWriteStopsTheEngine) {
-  const TCommandRun run = RunCommandIntoFullDevice({"benchmark", kFirst, kSecond});
+  const TCommandRun run = RunCommandIntoFullDevice({"benchmark", "--in-process", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 3);
   ASSERT_TRUE(lastCall.has_value());
   EXPECT_TRUE(lastCall->StoppedBeforeTheEnd);

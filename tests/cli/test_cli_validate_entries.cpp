@@ -96,7 +96,7 @@ TEST_F(CliValidateEntries, TheOptionsBecomeTheEngineSettings) {
       {{"--call-timeout=2.5", "--faster", "--spec-only", "--jobs=3"}, true, false, false, 3, 2.5},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"validate"};
+    std::vector<std::string> args = {"validate", "--in-process"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(kFirst);
     const TCommandRun run = RunCommand(args);
@@ -113,15 +113,16 @@ TEST_F(CliValidateEntries, TheOptionsBecomeTheEngineSettings) {
 }
 
 TEST_F(CliValidateEntries, TheEntriesGoInTheOrderNamedOrAllOfThem) {
-  ASSERT_EQ(RunCommand({"validate", kSecond, kFirst}).exitCode, 0);
+  ASSERT_EQ(RunCommand({"validate", "--in-process", kSecond, kFirst}).exitCode, 0);
   EXPECT_EQ(lastCall->Names, (std::vector<std::string>{kSecond, kFirst}));
-  ASSERT_EQ(RunCommand({"validate"}).exitCode, 0);
+  ASSERT_EQ(RunCommand({"validate", "--in-process"}).exitCode, 0);
   EXPECT_EQ(lastCall->Names.size(), RegisteredFunctions.size());
 }
 
 TEST_F(CliValidateEntries, TheEngineDetailGoesToStandardErrorAndIntoTheResults) {
   scriptedVerdicts = {{false, 3, "r14 not preserved"}, {false, 44, std::string("odd\0text", 8)}};
-  const TCommandRun run = RunCommand({"validate", "--show-errors", kFirst, kSecond});
+  const TCommandRun run =
+      RunCommand({"validate", "--in-process", "--show-errors", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, kFirst + "\t" + DigitOf(kFirst) + "\tFailed\n" + kSecond + "\t" +
                          DigitOf(kSecond) + "\tFailed\n");
@@ -132,30 +133,37 @@ TEST_F(CliValidateEntries, TheEngineDetailGoesToStandardErrorAndIntoTheResults) 
       "Error: Function failed in Validate3 String: 8\xE2\x90\x80\n"
       "strtoint32-cli: StrToInt32_GAV_Pas_24_a failed validation test 44 (odd\xE2\x90\x80text)\n");
 
-  const TJson document =
-      TJsonReader::Read(RunCommand({"validate", "--format", "json", kFirst, kSecond}).out);
+  const TJson document = TJsonReader::Read(
+      RunCommand({"validate", "--in-process", "--format", "json", kFirst, kSecond}).out);
   EXPECT_EQ(document["results"].Array()[0]["detail"].String(), U"r14 not preserved");
   EXPECT_EQ(document["results"].Array()[1]["failing_test"].Number(), 44);
   EXPECT_EQ(document["results"].Array()[1]["detail"].String(), std::u32string(U"odd\0text", 8));
 }
 
-TEST_F(CliValidateEntries, WithIsolateTheEngineRunsInChildProcessesAndTheOutputIsTheSame) {
+// By default the engine runs in a supervised child process, with --isolate in one per entry; the
+// output is that of the run in this process.
+TEST_F(CliValidateEntries, InChildProcessesTheOutputIsTheSame) {
   for (const TValidationVerdict& verdict :
        {TValidationVerdict{true, 0, ""}, TValidationVerdict{false, 3, "r14 not preserved"}}) {
     scriptedVerdicts = {verdict};
-    const TCommandRun inProcess = RunCommand({"validate", "--show-errors", kFirst, kSecond});
-    lastCall.reset();
-    const TCommandRun isolated =
-        RunCommand({"validate", "--isolate", "--show-errors", kFirst, kSecond});
-    EXPECT_FALSE(lastCall.has_value());
-    EXPECT_EQ(isolated.exitCode, inProcess.exitCode);
-    EXPECT_EQ(isolated.out, inProcess.out);
-    EXPECT_EQ(isolated.err, inProcess.err);
+    const TCommandRun inProcess =
+        RunCommand({"validate", "--in-process", "--show-errors", kFirst, kSecond});
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, std::vector<std::string>{"--isolate"}}) {
+      std::vector<std::string> args = {"validate", "--show-errors", kFirst, kSecond};
+      args.insert(args.begin() + 1, mode.begin(), mode.end());
+      lastCall.reset();
+      const TCommandRun inChildren = RunCommand(args);
+      EXPECT_FALSE(lastCall.has_value());
+      EXPECT_EQ(inChildren.exitCode, inProcess.exitCode);
+      EXPECT_EQ(inChildren.out, inProcess.out);
+      EXPECT_EQ(inChildren.err, inProcess.err);
+    }
   }
 }
 
 TEST_F(CliValidateEntries, AFailedWriteStopsTheEngine) {
-  const TCommandRun run = RunCommandIntoFullDevice({"validate", kFirst, kSecond});
+  const TCommandRun run = RunCommandIntoFullDevice({"validate", "--in-process", kFirst, kSecond});
   EXPECT_EQ(run.exitCode, 3);
   ASSERT_TRUE(lastCall.has_value());
   EXPECT_TRUE(lastCall->StoppedBeforeTheEnd);

@@ -1,10 +1,14 @@
-// Hostile candidates through strtoint32-cli validate, validate --isolate and benchmark, in-process:
-// each one placed between well-behaved entries gets "Failed" with its reason, every well-behaved
-// entry after it gets what it gets without hostile neighbours, and the output is complete.
+// Hostile candidates through strtoint32-cli validate, validate --isolate and benchmark in both
+// modes, run in-process by the test: each one placed between well-behaved entries gets "Failed"
+// with its reason, every well-behaved entry after it gets what it gets without hostile
+// neighbours, and the output is complete. By default the commands run the engine in a supervised
+// child process, which survives every kind; with --in-process only the kinds that leave their
+// process alive are run.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <sstream>
@@ -17,6 +21,7 @@
 #include "startup/ProgramStartup.h"
 #include "tests/callpath/HostileCandidates.h"
 #include "tests/cli/CapturedRun.h"
+#include "tests/hostile/ProcessHostileCandidates.h"
 #include "tests/isolation/TestCandidates.h"
 
 namespace {
@@ -29,21 +34,29 @@ const std::string kSegmentationFault = "External exception SIGSEGV (Segmentation
 // first set.
 const std::string kFirstBenchmarkString = " on SubBench1 string 0 '0'";
 
+// The supervising process kills a child that stays silent for the call timeout and its margin.
+const std::string kDidNotAnswer = "did not answer within 2.5 s";
+
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer sees the wild write itself, reports it and ends the process.
-const std::string kHeapCorruptionEnd = "the validation process exited with code 1";
+// AddressSanitizer sees the wild write itself, reports it and ends the process; it keeps its own
+// SIGSEGV handler, whatever a candidate installs, and ends the process the same way.
+const std::string kHeapCorruptionEnd = "exited with code 1";
+const std::string kFaultEnd = "exited with code 1";
 #else
-const std::string kHeapCorruptionEnd = "the validation process aborted";
+const std::string kHeapCorruptionEnd = "aborted";
+const std::string kFaultEnd = "was killed by SIGSEGV";
 #endif
 
 // What a hostile candidate gets from each command: its failure message after "NAME failed ", or
-// empty where the command is not run on it (in-process, it would end the test's own process).
+// empty where the command is not run on it.
 struct THostileCase {
   std::string Name;
   TStrToInt32Function Func;
   std::string Validate;   // "validation test 1 (r14 not preserved)"
   std::string Isolated;   // the same with --isolate
   std::string Benchmark;  // "the benchmark (r14 not preserved on SubBench1 string 0 '0')"
+  // Run with --in-process it would end, hang or disarm the test's own process.
+  bool EndsItsProcess = false;
 };
 
 // A call that breaks its rule on the first text of validation and of the check before timing.
@@ -53,16 +66,19 @@ THostileCase Breaking(const std::string& name, TStrToInt32Function func,
   return {name, func, validate, validate, "the benchmark (" + reason + kFirstBenchmarkString + ")"};
 }
 
-// A candidate that ends its process: validated in isolation only.
+// A candidate that ends its process on its first call: "exited with code 0" for how the
+// validation process and the benchmark process ended.
 THostileCase Ending(const std::string& name, TStrToInt32Function func, const std::string& end) {
-  return {name, func, "", "validation (" + end + ")", ""};
+  const std::string validate = "validation (the validation process " + end + ")";
+  return {name, func, validate, validate, "the benchmark (the benchmark process " + end + ")",
+          true};
 }
 
 // Well-behaved for the benchmark: each converts correctly through the check before timing (every
 // string of the three sets once), then returns at once, so that its timed loops cost little. One
 // per slot, each armed before a run.
 constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
-constexpr std::size_t kSlots = 20;
+constexpr std::size_t kSlots = 30;
 std::array<int, kSlots> callsLeft{};
 
 template <std::size_t Slot>
@@ -86,10 +102,19 @@ int32_t FaultsAfterTheCheck(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
+// Converts correctly through the check before timing, then ends its process in the timed loop.
+int exitingCallsLeft = 0;
+int32_t ExitsAfterTheCheck(const char* chars, std::size_t length) {
+  if (exitingCallsLeft == 0) return ExitsTheProcessFromAThread(chars, length);
+  --exitingCallsLeft;
+  return ReferenceStrToInt32(chars, length);
+}
+
 // Arms the candidates above for one benchmark run.
 void ArmForOneBenchmark() {
   callsLeft.fill(kCheckedStrings);
   faultingCallsLeft = kCheckedStrings;
+  exitingCallsLeft = kCheckedStrings;
 }
 
 std::vector<THostileCase> HostileCases() {
@@ -119,9 +144,18 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(
       Breaking("StrToInt32_HST_StackOverflow_1_a", OverflowsTheStack, kSegmentationFault));
 #endif
-  cases.push_back(Ending("StrToInt32_HST_Exit_1_a", ExitingWithZero,
-                         "the validation process exited with code 0"));
+  cases.push_back(Ending("StrToInt32_HST_Exit_1_a", ExitingWithZero, "exited with code 0"));
   cases.push_back(Ending("StrToInt32_HST_Heap_1_a", CorruptingTheHeap, kHeapCorruptionEnd));
+  cases.push_back(Ending("StrToInt32_HST_ExitGroupThread_1_a", ExitsTheProcessFromAThread,
+                         "exited with code 0"));
+  cases.push_back(
+      Ending("StrToInt32_HST_ExitThread_1_a", CallsExitFromAThread, "exited with code 0"));
+  cases.push_back(Ending("StrToInt32_HST_Deaf_1_a", BlocksEverySignalAndWaits, kDidNotAnswer));
+  cases.push_back(Ending("StrToInt32_HST_OwnHandler_1_a", FaultsUnderItsOwnHandler, kFaultEnd));
+  cases.push_back(
+      Ending("StrToInt32_HST_DefaultHandler_1_a", FaultsWithTheDefaultHandler, kFaultEnd));
+  cases.push_back(Ending("StrToInt32_HST_NoAltStack_1_a", OverflowsWithTheAlternateStackOff,
+                         "was killed by SIGSEGV"));
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
@@ -171,8 +205,22 @@ std::string FailedLine(const std::string& name) {
   return "strtoint32-cli: " + name + " failed ";
 }
 
+// Whether the command with `options` runs `c` for the failure message `reason`.
+bool Runs(const THostileCase& c, std::string THostileCase::*reason,
+          const std::vector<std::string>& options) {
+  const bool inProcess = std::find(options.begin(), options.end(), "--in-process") != options.end();
+  return !(c.*reason).empty() && !(inProcess && c.EndsItsProcess);
+}
+
 std::string Digit(TStrToInt32Function func) {
   return std::string(1, PlacementDigit(func));
+}
+
+std::string DigitOf(const std::string& name) {
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (entry.Name == name) return Digit(entry.Func);
+  }
+  return "no such entry";
 }
 
 class HostileCli : public ::testing::Test {
@@ -203,7 +251,7 @@ class HostileCli : public ::testing::Test {
     std::string expectedOut;
     std::size_t next = 0;
     for (const THostileCase& c : HostileCases()) {
-      if ((c.*reason).empty()) continue;
+      if (!Runs(c, reason, options)) continue;
       const TFunctionEntry& wellBehaved = kValidated[next++ % kValidated.size()];
       args.push_back(c.Name);
       args.push_back(wellBehaved.Name);
@@ -216,7 +264,7 @@ class HostileCli : public ::testing::Test {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, expectedOut);
     for (const THostileCase& c : HostileCases()) {
-      if ((c.*reason).empty()) continue;
+      if (!Runs(c, reason, options)) continue;
       EXPECT_TRUE(Contains(run.err, FailedLine(c.Name) + c.*reason + "\n")) << c.Name << "\n"
                                                                             << run.err;
     }
@@ -231,24 +279,33 @@ class HostileCli : public ::testing::Test {
 
 TEST_F(HostileCli, ValidateFailsEachHostileEntryWithItsReasonAndValidatesTheOthers) {
   ExpectValidatedAmongWellBehaved(&THostileCase::Validate,
-                                  {"--faster", "--call-timeout", kCallTimeout});
+                                  {"--faster", "--jobs", "2", "--call-timeout", kCallTimeout});
+}
+
+TEST_F(HostileCli, ValidateInProcessFailsEachHostileEntryThatLeavesItAlive) {
+  ExpectValidatedAmongWellBehaved(&THostileCase::Validate, {"--in-process", "--faster", "--jobs",
+                                                            "2", "--call-timeout", kCallTimeout});
 }
 
 TEST_F(HostileCli, ValidateIsolatedFailsEachHostileEntryWithItsReasonAndValidatesTheOthers) {
-  ExpectValidatedAmongWellBehaved(&THostileCase::Isolated,
-                                  {"--isolate", "--faster", "--call-timeout", kCallTimeout});
+  ExpectValidatedAmongWellBehaved(&THostileCase::Isolated, {"--isolate", "--faster", "--jobs", "2",
+                                                            "--call-timeout", kCallTimeout});
 }
 
-TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
+// Benchmarks every hostile case that has a reason for the benchmark, each followed by a
+// well-behaved entry, and the reference last, in one run with `options`.
+void ExpectBenchmarkedAmongWellBehaved(const std::vector<std::string>& options) {
   ArmForOneBenchmark();
   std::vector<std::string> args = {"benchmark", "--call-timeout", kCallTimeout};
+  args.insert(args.end(), options.begin(), options.end());
+  const std::size_t firstEntry = args.size();
   std::vector<std::string> wellBehavedNames;
   std::vector<std::string> hostileNames;
   std::size_t next = 0;
   args.push_back(kCheap[next].Name);
   wellBehavedNames.push_back(kCheap[next++].Name);
   for (const THostileCase& c : HostileCases()) {
-    if (c.Benchmark.empty()) continue;
+    if (!Runs(c, &THostileCase::Benchmark, options)) continue;
     ASSERT_LT(next, kCheap.size());
     args.push_back(c.Name);
     args.push_back(kCheap[next].Name);
@@ -261,11 +318,11 @@ TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
   const TCommandRun run = RunCommand(args);
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), args.size() - 3) << run.out;
+  ASSERT_EQ(lines.size(), args.size() - firstEntry) << run.out;
   std::size_t hostile = 0;
   std::size_t wellBehaved = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& name = args[i + 3];
+    const std::string& name = args[i + firstEntry];
     std::vector<std::string> fields;
     std::istringstream stream(lines[i]);
     for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
@@ -289,40 +346,116 @@ TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
   // The reasons in the order of the entries, then the noise; nothing of the well-behaved ones.
   std::vector<std::string> expectedErr;
   for (const THostileCase& c : HostileCases()) {
-    if (!c.Benchmark.empty()) expectedErr.push_back(FailedLine(c.Name) + c.Benchmark);
+    if (Runs(c, &THostileCase::Benchmark, options)) {
+      expectedErr.push_back(FailedLine(c.Name) + c.Benchmark);
+    }
   }
-  std::vector<std::string> messages = Lines(run.err);
+  // A dying benchmark process may have said why on the shared standard error.
+  std::vector<std::string> messages = ProgramMessages(Lines(run.err));
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("strtoint32-cli: Machine noise ")) << messages.back();
   messages.pop_back();
   EXPECT_EQ(messages, expectedErr);
 }
 
-// The precise mode measures every entry to the end of the run: the check fails the hostile one
-// before any round, and the others get precise figures.
-TEST_F(HostileCli, PreciseBenchmarkFailsAHostileEntryAndMeasuresTheOthers) {
+TEST_F(HostileCli, BenchmarkFailsEachHostileEntryAndTimesTheOthers) {
+  ExpectBenchmarkedAmongWellBehaved({});
+}
+
+TEST_F(HostileCli, BenchmarkInProcessFailsEachHostileEntryThatLeavesItAliveAndTimesTheOthers) {
+  ExpectBenchmarkedAmongWellBehaved({"--in-process"});
+}
+
+// The verdict known first is told, although the next entry's candidate takes the process down
+// while workers still run.
+TEST_F(HostileCli, AVerdictToldBeforeAHostileEntryIsKept) {
+  const TCommandRun run =
+      RunCommand({"validate", "--faster", "--spec-only", "--jobs", "2", "StrToInt32_GAV_Pas_24_a",
+                  "StrToInt32_HST_NoAltStack_1_a", "StrToInt32_TST_WrongAfterNul_1_a"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "StrToInt32_GAV_Pas_24_a\t" + DigitOf("StrToInt32_GAV_Pas_24_a") +
+                         "\tPassed\nStrToInt32_HST_NoAltStack_1_a\t" +
+                         Digit(OverflowsWithTheAlternateStackOff) +
+                         "\tFailed\nStrToInt32_TST_WrongAfterNul_1_a\t" + Digit(WrongAfterNul) +
+                         "\tFailed\n");
+}
+
+// convert answers every text with every entry: a fault inside the checked call is the answer, an
+// end of the conversion process fails that entry's answer alone.
+TEST_F(HostileCli, ConvertAnswersEveryTextWhateverTheCandidatesDo) {
+  const std::vector<std::string> names = {
+      "StrToInt32_RTL_Pas_1_a", "StrToInt32_HST_AddressZero_1_a",
+      "StrToInt32_HST_DefaultHandler_1_a", "StrToInt32_HST_ExitThread_1_a",
+      "StrToInt32_RTL_Pas_1_a"};
+  std::vector<std::string> args = {"convert"};
+  for (const std::string& name : names) {
+    args.push_back("--candidate");
+    args.push_back(name);
+  }
+  args.push_back("5");
+  args.push_back("x");
+  const TCommandRun run = RunCommand(args);
+  EXPECT_EQ(run.exitCode, 0);
+  std::string expected;
+  for (const std::string text : {"5", "x"}) {
+    const std::string answer = text == "5" ? "5" : "rejected\t'x' is not a valid integer value";
+    expected += "StrToInt32_RTL_Pas_1_a\t" + text + "\t" + answer + "\n";
+    expected +=
+        "StrToInt32_HST_AddressZero_1_a\t" + text + "\tfailed\t" + kSegmentationFault + "\n";
+    // Those two reject "x" before they do harm.
+    expected += "StrToInt32_HST_DefaultHandler_1_a\t" + text + "\t" +
+                (text == "5" ? "failed\tthe conversion process " + kFaultEnd : answer) + "\n";
+    expected += "StrToInt32_HST_ExitThread_1_a\t" + text + "\t" +
+                (text == "5" ? "failed\tthe conversion process exited with code 0" : answer) + "\n";
+    expected += "StrToInt32_RTL_Pas_1_a\t" + text + "\t" + answer + "\n";
+  }
+  EXPECT_EQ(run.out, expected);
+}
+
+// The precise mode measures every entry to the end of the run: the check fails a hostile entry
+// before any round, a child that dies (in the check, or in a visit) fails the entry it was calling
+// and the run starts again without it, and the others get precise figures.
+TEST_F(HostileCli, PreciseBenchmarkFailsEachHostileEntryAndMeasuresTheOthers) {
   ArmForOneBenchmark();
-  const TCommandRun run = RunCommand(
-      {"benchmark", "--precise", kCheap[0].Name, "StrToInt32_HST_Forbidden_1_a", kCheap[1].Name});
+  RegisterFunction("StrToInt32_HST_ExitsWhenTimed_1_a", ExitsAfterTheCheck);
+  const std::vector<std::pair<std::string, std::string>> hostiles = {
+      {"StrToInt32_HST_Forbidden_1_a",
+       "the benchmark (" + kSegmentationFault + kFirstBenchmarkString + ")"},
+      {"StrToInt32_HST_DefaultHandler_1_a",
+       "the benchmark (the benchmark process " + kFaultEnd + ")"},
+      {"StrToInt32_HST_ExitsWhenTimed_1_a",
+       "the benchmark (the benchmark process exited with code 0)"},
+  };
+  std::vector<std::string> args = {"benchmark", "--precise", kCheap[0].Name};
+  for (std::size_t i = 0; i < hostiles.size(); ++i) {
+    args.push_back(hostiles[i].first);
+    args.push_back(kCheap[i + 1].Name);
+  }
+  const TCommandRun run = RunCommand(args);
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines[1], "StrToInt32_HST_Forbidden_1_a\tFailed\t9999\t9999\t9999\t9999");
-  for (const std::size_t i : {0u, 2u}) {
+  ASSERT_EQ(lines.size(), args.size() - 2) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i % 2 == 1) {
+      EXPECT_EQ(lines[i], hostiles[i / 2].first + "\tFailed\t9999\t9999\t9999\t9999");
+      continue;
+    }
     std::vector<std::string> fields;
     std::istringstream stream(lines[i]);
     for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
     ASSERT_EQ(fields.size(), 7u) << lines[i];
-    EXPECT_EQ(fields[0], kCheap[i == 0 ? 0 : 1].Name);
+    EXPECT_EQ(fields[0], kCheap[i / 2].Name);
     for (std::size_t k = 2; k < 5; ++k) EXPECT_TRUE(Contains(fields[k], "+-")) << lines[i];
     EXPECT_TRUE(fields[5].starts_with("+-")) << lines[i];
     EXPECT_EQ(fields[6].find_first_not_of("0123456789."), std::string::npos) << lines[i];
   }
-  const std::vector<std::string> messages = Lines(run.err);
-  ASSERT_EQ(messages.size(), 2u) << run.err;
-  EXPECT_EQ(messages[0], FailedLine("StrToInt32_HST_Forbidden_1_a") + "the benchmark (" +
-                             kSegmentationFault + kFirstBenchmarkString + ")");
-  EXPECT_TRUE(messages[1].starts_with("strtoint32-cli: Machine noise ")) << messages[1];
+  std::vector<std::string> expectedErr;
+  for (const auto& [name, reason] : hostiles) expectedErr.push_back(FailedLine(name) + reason);
+  std::vector<std::string> messages = ProgramMessages(Lines(run.err));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("strtoint32-cli: Machine noise ")) << messages.back();
+  messages.pop_back();
+  EXPECT_EQ(messages, expectedErr);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "data/BenchmarkData.h"
 #include "tests/isolation/RecordingListener.h"
 #include "tests/isolation/TestCandidates.h"
-#include "validation/IsolatedValidation.h"
+#include "supervision/IsolatedValidation.h"
 #include "validation/ValidationSets.h"
 
 namespace {

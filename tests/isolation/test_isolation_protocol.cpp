@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "validation/IsolationProtocol.h"
+#include "supervision/IsolationProtocol.h"
 
 namespace {
 
@@ -66,6 +66,88 @@ TEST(IsolationProtocol, EveryMessageComesThroughIntactEvenByteByByte) {
   EXPECT_TRUE(std::get<TValidationVerdict>(received[4]).Passed);
   EXPECT_EQ(std::get<TRandomStateMessage>(received[5]).State, 0xFEDCBA98u);
   EXPECT_EQ(std::get<TRaisedMessage>(received[6]).Detail, "EOSError: pthread_create failed");
+}
+
+TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
+  TBenchmarkResult result;
+  result.Benchmarked = true;
+  result.PlacementDigit = 'C';
+  result.Figures = {{{53.9, 0.3}, {94.05, 0.4}, {99.5, 0.3}, {247.45, 0.6}}};
+  result.Relative = {{{63.5, 0.5}, {84.7, 0.4}, {82.0, 0.3}, {77.0, 0.3}}};
+  result.LastValues = {-1, 2147483647, 0};
+  result.FailureReason = std::string("odd\0reason", 11);
+  result.Line = "StrToInt32_X_Pas_1_a\tC\t53.9+-0.3";
+  result.RelativeLine = "relative";
+  result.VisitFigures = {std::vector<double>{1.5, 2.5}, std::vector<double>{}, {3.25}};
+  TBenchmarkProgress progress;
+  progress.Phase = TBenchmarkPhase::Timing;
+  progress.Entry = 7;
+  progress.EntryCount = 89;
+  progress.SubBench = 3;
+  progress.Round = 42;
+  progress.RoundCount = 100;
+  progress.RunFraction = 0.415;
+  progress.SecondsLeft = 118.5;
+  const TNoiseVerdict noise{TNoiseLevel::Noisy, 1.74, "Machine noise 1.7 %: noisy"};
+  const std::vector<TIsolationMessage> sent = {
+      TEntryStartedMessage{88, true},
+      TRunStartingMessage{-1},
+      progress,
+      TBenchmarkEntryMessage{5, result},
+      TBenchmarkRunMessage{noise, false, 12, 204.5, {0.5, 0.25}},
+      TConversionMessage{std::string("NAME\t5\t5\n\0", 11)},
+  };
+  std::string bytes;
+  for (const TIsolationMessage& message : sent) bytes += EncodeFrame(message);
+  const std::vector<TIsolationMessage> received = DecodeBytewise(bytes);
+  ASSERT_EQ(received.size(), sent.size());
+
+  const auto& started = std::get<TEntryStartedMessage>(received[0]);
+  EXPECT_EQ(started.Index, 88u);
+  EXPECT_TRUE(started.Timing);
+  EXPECT_EQ(std::get<TRunStartingMessage>(received[1]).Processor, -1);
+  const auto& p = std::get<TBenchmarkProgress>(received[2]);
+  EXPECT_EQ(p.Phase, TBenchmarkPhase::Timing);
+  EXPECT_EQ(p.Entry, 7u);
+  EXPECT_EQ(p.EntryCount, 89u);
+  EXPECT_EQ(p.SubBench, 3);
+  EXPECT_EQ(p.Round, 42);
+  EXPECT_EQ(p.RoundCount, 100);
+  EXPECT_EQ(p.RunFraction, 0.415);
+  EXPECT_EQ(p.SecondsLeft, 118.5);
+  const auto& entry = std::get<TBenchmarkEntryMessage>(received[3]);
+  EXPECT_EQ(entry.Index, 5u);
+  const TBenchmarkResult& r = entry.Result;
+  EXPECT_TRUE(r.Benchmarked);
+  EXPECT_EQ(r.PlacementDigit, 'C');
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(r.Figures[k].Value, result.Figures[k].Value);
+    EXPECT_EQ(r.Figures[k].Uncertainty, result.Figures[k].Uncertainty);
+    ASSERT_TRUE(r.Relative.has_value());
+    EXPECT_EQ((*r.Relative)[k].Value, (*result.Relative)[k].Value);
+  }
+  EXPECT_EQ(r.LastValues, result.LastValues);
+  EXPECT_EQ(r.FailureReason, result.FailureReason);
+  EXPECT_EQ(r.Line, result.Line);
+  EXPECT_EQ(r.RelativeLine, result.RelativeLine);
+  EXPECT_EQ(r.VisitFigures, result.VisitFigures);
+  const auto& run = std::get<TBenchmarkRunMessage>(received[4]);
+  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
+  EXPECT_EQ(run.Noise.Percent, 1.74);
+  EXPECT_EQ(run.Noise.Text, noise.Text);
+  EXPECT_FALSE(run.Stopped);
+  EXPECT_EQ(run.Processor, 12);
+  EXPECT_EQ(run.Seconds, 204.5);
+  EXPECT_EQ(run.CalibrationFigures, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(std::get<TConversionMessage>(received[5]).Line, std::string("NAME\t5\t5\n\0", 11));
+
+  // A result without relative figures stays without them.
+  TBenchmarkEntryMessage failed{0, {}};
+  failed.Result.Line = "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999";
+  const std::vector<TIsolationMessage> again = DecodeBytewise(EncodeFrame(failed));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_FALSE(std::get<TBenchmarkEntryMessage>(again[0]).Result.Benchmarked);
+  EXPECT_FALSE(std::get<TBenchmarkEntryMessage>(again[0]).Result.Relative.has_value());
 }
 
 TEST(IsolationProtocol, AnIncompleteFrameWaitsForTheRest) {

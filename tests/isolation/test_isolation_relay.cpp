@@ -17,7 +17,7 @@
 #include "candidates/SysUtils.h"
 #include "data/BenchmarkData.h"
 #include "tests/isolation/RecordingListener.h"
-#include "validation/IsolatedValidation.h"
+#include "supervision/IsolatedValidation.h"
 
 namespace {
 

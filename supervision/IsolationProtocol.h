@@ -5,13 +5,16 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "benchmark/BenchmarkEngine.h"
 #include "validation/ValidationEngine.h"
 
-// What a validation child process tells its parent, one frame per message: the payload's length
+// What a supervised child process tells its parent, one frame per message: the payload's length
 // (4 bytes), the kind (1 byte), then the payload. Numbers go in the machine's own byte order and
 // layout (both ends are the same program); texts as a 4-byte length and their bytes, NULs
-// included. The parent answers a failure report with one byte once its listener has returned.
+// included, lists of numbers as a 4-byte count and the numbers. The parent answers a failure
+// report with one byte once its listener has returned.
 
 // A failure report's message box, to be shown by the parent; the child waits for the answer.
 struct TFailureReportMessage {
@@ -30,9 +33,45 @@ struct TRaisedMessage {
   std::string Detail;
 };
 
-// Progress and the verdict as the child's listener was told them (its entry is entry 0 of 1).
-using TIsolationMessage = std::variant<TFailureReportMessage, TValidationProgress,
-                                       TValidationVerdict, TRandomStateMessage, TRaisedMessage>;
+// The child begins to work on entries[Index] of the run: what ends the child from now on ends
+// that entry. Timing: a benchmark's timed loops follow, not a check or a validation.
+struct TEntryStartedMessage {
+  uint64_t Index = 0;
+  bool Timing = false;
+};
+
+// A benchmark run of the child has begun, its timed loops held on Processor (-1 for none).
+struct TRunStartingMessage {
+  int32_t Processor = -1;
+};
+
+// The result of entries[Index] of the run.
+struct TBenchmarkEntryMessage {
+  uint64_t Index = 0;
+  TBenchmarkResult Result;
+};
+
+// The end of one benchmark run in the child: what the run gave beyond its results.
+struct TBenchmarkRunMessage {
+  TNoiseVerdict Noise;
+  bool Stopped = false;
+  int32_t Processor = -1;
+  double Seconds = 0;
+  std::vector<double> CalibrationFigures;
+};
+
+// One line of a conversion's answers.
+struct TConversionMessage {
+  std::string Line;
+};
+
+// Progress and the verdict as the child's listener was told them (its entry is entry 0 of 1);
+// a benchmark's progress (the entry is the run's); the news of the other kinds above.
+using TIsolationMessage =
+    std::variant<TFailureReportMessage, TValidationProgress, TValidationVerdict,
+                 TRandomStateMessage, TRaisedMessage, TEntryStartedMessage, TRunStartingMessage,
+                 TBenchmarkProgress, TBenchmarkEntryMessage, TBenchmarkRunMessage,
+                 TConversionMessage>;
 
 // The answer to a failure report.
 inline constexpr char kFailureReportAnswered = 'A';

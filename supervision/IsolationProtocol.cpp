@@ -1,5 +1,6 @@
-#include "validation/IsolationProtocol.h"
+#include "supervision/IsolationProtocol.h"
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -38,8 +39,58 @@ class TPayloadWriter {
     Put(static_cast<int32_t>(m.FailingTest));
     PutText(m.Detail);
   }
+  void PutNumbers(const std::vector<double>& numbers) {
+    Put(static_cast<uint32_t>(numbers.size()));
+    for (const double number : numbers) Put(number);
+  }
+  void PutFigures(const std::array<TMeasuredFigure, 4>& figures) {
+    for (const TMeasuredFigure& figure : figures) {
+      Put(figure.Value);
+      Put(figure.Uncertainty);
+    }
+  }
+
   void Write(const TRandomStateMessage& m) { Put(m.State); }
   void Write(const TRaisedMessage& m) { PutText(m.Detail); }
+  void Write(const TEntryStartedMessage& m) {
+    Put(m.Index);
+    Put(static_cast<uint8_t>(m.Timing));
+  }
+  void Write(const TRunStartingMessage& m) { Put(m.Processor); }
+  void Write(const TBenchmarkProgress& m) {
+    Put(static_cast<uint8_t>(m.Phase));
+    Put(static_cast<uint64_t>(m.Entry));
+    Put(static_cast<uint64_t>(m.EntryCount));
+    Put(static_cast<int32_t>(m.SubBench));
+    Put(static_cast<int32_t>(m.Round));
+    Put(static_cast<int32_t>(m.RoundCount));
+    Put(m.RunFraction);
+    Put(m.SecondsLeft);
+  }
+  void Write(const TBenchmarkEntryMessage& m) {
+    Put(m.Index);
+    const TBenchmarkResult& r = m.Result;
+    Put(static_cast<uint8_t>(r.Benchmarked));
+    Put(r.PlacementDigit);
+    PutFigures(r.Figures);
+    Put(static_cast<uint8_t>(r.Relative.has_value()));
+    if (r.Relative) PutFigures(*r.Relative);
+    for (const int32_t value : r.LastValues) Put(value);
+    PutText(r.FailureReason);
+    PutText(r.Line);
+    PutText(r.RelativeLine);
+    for (const std::vector<double>& visits : r.VisitFigures) PutNumbers(visits);
+  }
+  void Write(const TBenchmarkRunMessage& m) {
+    Put(static_cast<uint8_t>(m.Noise.Level));
+    Put(m.Noise.Percent);
+    PutText(m.Noise.Text);
+    Put(static_cast<uint8_t>(m.Stopped));
+    Put(m.Processor);
+    Put(m.Seconds);
+    PutNumbers(m.CalibrationFigures);
+  }
+  void Write(const TConversionMessage& m) { PutText(m.Line); }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -83,8 +134,73 @@ class TPayloadReader {
     m.FailingTest = Take<int32_t>();
     m.Detail = TakeText();
   }
+  std::vector<double> TakeNumbers() {
+    const uint32_t count = Take<uint32_t>();
+    if (count > left_ / sizeof(double)) throw TMalformedFrame("fields beyond the end of the frame");
+    std::vector<double> numbers(count);
+    for (double& number : numbers) number = Take<double>();
+    return numbers;
+  }
+  bool TakeFlag() {
+    const uint8_t flag = Take<uint8_t>();
+    if (flag > 1) throw TMalformedFrame("a flag that is neither set nor clear");
+    return flag == 1;
+  }
+  void TakeFigures(std::array<TMeasuredFigure, 4>& figures) {
+    for (TMeasuredFigure& figure : figures) {
+      figure.Value = Take<double>();
+      figure.Uncertainty = Take<double>();
+    }
+  }
+
   void Read(TRandomStateMessage& m) { m.State = Take<uint32_t>(); }
   void Read(TRaisedMessage& m) { m.Detail = TakeText(); }
+  void Read(TEntryStartedMessage& m) {
+    m.Index = Take<uint64_t>();
+    m.Timing = TakeFlag();
+  }
+  void Read(TRunStartingMessage& m) { m.Processor = Take<int32_t>(); }
+  void Read(TBenchmarkProgress& m) {
+    const uint8_t phase = Take<uint8_t>();
+    if (phase > static_cast<uint8_t>(TBenchmarkPhase::Timing)) {
+      throw TMalformedFrame("an unknown benchmark phase");
+    }
+    m.Phase = static_cast<TBenchmarkPhase>(phase);
+    m.Entry = static_cast<std::size_t>(Take<uint64_t>());
+    m.EntryCount = static_cast<std::size_t>(Take<uint64_t>());
+    m.SubBench = Take<int32_t>();
+    m.Round = Take<int32_t>();
+    m.RoundCount = Take<int32_t>();
+    m.RunFraction = Take<double>();
+    m.SecondsLeft = Take<double>();
+  }
+  void Read(TBenchmarkEntryMessage& m) {
+    m.Index = Take<uint64_t>();
+    TBenchmarkResult& r = m.Result;
+    r.Benchmarked = TakeFlag();
+    r.PlacementDigit = Take<char>();
+    TakeFigures(r.Figures);
+    if (TakeFlag()) TakeFigures(r.Relative.emplace());
+    for (int32_t& value : r.LastValues) value = Take<int32_t>();
+    r.FailureReason = TakeText();
+    r.Line = TakeText();
+    r.RelativeLine = TakeText();
+    for (std::vector<double>& visits : r.VisitFigures) visits = TakeNumbers();
+  }
+  void Read(TBenchmarkRunMessage& m) {
+    const uint8_t level = Take<uint8_t>();
+    if (level > static_cast<uint8_t>(TNoiseLevel::VeryNoisy)) {
+      throw TMalformedFrame("an unknown noise level");
+    }
+    m.Noise.Level = static_cast<TNoiseLevel>(level);
+    m.Noise.Percent = Take<double>();
+    m.Noise.Text = TakeText();
+    m.Stopped = TakeFlag();
+    m.Processor = Take<int32_t>();
+    m.Seconds = Take<double>();
+    m.CalibrationFigures = TakeNumbers();
+  }
+  void Read(TConversionMessage& m) { m.Line = TakeText(); }
 
   void ExpectEnd() const {
     if (left_ != 0) throw TMalformedFrame("bytes left over after the fields");
