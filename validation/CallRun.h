@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "validation/CallFrame.h"
 
@@ -44,6 +45,18 @@ enum class TChecks : uint8_t {
 // Calls the frame's candidate on texts [from, to) with fresh register values. The portable runs
 // check nothing, and every one of them is Verified.
 TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks checks);
+
+// The processor tells whether the upper halves of the vector registers are in use (XGETBV 1), and
+// the answer follows VZEROUPPER (some report them in use for ever): the check of runs is on.
+bool UpperVectorStateReported();
+
+// After calls outside a run of checked calls (a timed loop): what they left of the x87 stack and
+// the upper vector state (S32_REASON_X87_STACK, S32_REASON_UPPER_VECTOR, 0 for nothing), with the
+// harness's put back.
+uint32_t LeftStateReason();
+
+// What the failure reports call a broken rule (S32_REASON_...): "r14 not preserved".
+std::string CallingConventionReason(uint32_t reason);
 
 // The result of the call in progress: safe to call from the watchdog for another thread (whose
 // stack it may read) and from a signal handler.

@@ -67,3 +67,11 @@ bool EndRunOfCalls(TCallFrame& frame, void*, uint32_t exit, int signal) {
   frame.Signal = static_cast<uint32_t>(signal);
   siglongjmp(*recovery, 1);
 }
+
+bool UpperVectorStateReported() {
+  return false;
+}
+
+uint32_t LeftStateReason() {
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <time.h>
 
@@ -104,6 +105,18 @@ uint64_t SplitMix64(uint64_t& state) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
   return z ^ (z >> 31);
+}
+
+// The longest run of calls of one candidate between two looks at the signal state.
+constexpr int64_t kSignalLookIntervalNs = 1'000'000;
+
+// By the kernel's part of the sets: the C library's have room for more, left undefined.
+bool SameSet(const sigset_t& a, const sigset_t& b) {
+  return memcmp(&a, &b, (SIGRTMAX + 7) / 8) == 0;
+}
+
+bool SameAction(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags && SameSet(a.sa_mask, b.sa_mask);
 }
 
 int64_t PollInterval(int64_t timeoutNs) {
@@ -253,10 +266,58 @@ class TWatchdog {
   std::atomic<int64_t> plannedLook_{0};
 };
 
+TSignalState TSignalState::Now() {
+  TSignalState state;
+  memset(&state, 0, sizeof state);
+  pthread_sigmask(SIG_BLOCK, nullptr, &state.mask_);
+  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i) {
+    sigaction(kFaultSignals[i], nullptr, &state.actions_[i]);
+  }
+  sigaction(WatchdogSignal(), nullptr, &state.actions_[kSignals - 1]);
+  return state;
+}
+
+std::string TSignalState::PutBackChanges(const TSignalState& now) const {
+  static_assert(std::size(kFaultSignals) + 1 == kSignals);
+  std::string changes;
+  const auto add = [&changes](const std::string& change) {
+    changes += (changes.empty() ? "" : ", ") + change;
+  };
+  if (!SameSet(mask_, now.mask_)) {
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    add("signal mask changed");
+  }
+  for (std::size_t i = 0; i < kSignals; ++i) {
+    if (SameAction(actions_[i], now.actions_[i])) continue;
+    const int signal = i < std::size(kFaultSignals) ? kFaultSignals[i] : WatchdogSignal();
+    sigaction(signal, &actions_[i], nullptr);
+    const std::string name = signal == WatchdogSignal() ? "the watchdog's signal"
+                                                        : "SIG" + std::string(sigabbrev_np(signal));
+    add("disposition of " + name + " changed");
+  }
+  return changes;
+}
+
+void TThreadCallState::BeforeBatch(const void* candidate) {
+  firstBatch_ = candidate != signalCandidate_;
+  if (!firstBatch_) return;
+  signalCandidate_ = candidate;
+  harnessSignals_ = TSignalState::Now();
+}
+
+std::string TThreadCallState::AfterBatch(bool ended) {
+  const int64_t now = MonotonicNanoseconds();
+  if (!firstBatch_ && !ended && now - signalsComparedAt_ < kSignalLookIntervalNs) return {};
+  signalsComparedAt_ = now;
+  return harnessSignals_.PutBackChanges(TSignalState::Now());
+}
+
 TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallFrame) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
   frame_->StackLow = StackLowAddress();
+  static const bool upperReported = UpperVectorStateReported();
+  frame_->UpperCheck = upperReported ? 1 : 0;
   random_ = std::random_device{}() ^ reinterpret_cast<uint64_t>(this) ^
             static_cast<uint64_t>(MonotonicNanoseconds());
   stack_t current{};

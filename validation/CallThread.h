@@ -1,12 +1,30 @@
 #pragma once
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TCallFrame;
+
+// The signal state the harness relies on: the dispositions of the fault signals and the
+// watchdog's signal (process-wide), and this thread's signal mask.
+class TSignalState {
+ public:
+  // The state now.
+  static TSignalState Now();
+  // What differs in `now` from this ("signal mask changed", "disposition of SIGSEGV changed"),
+  // empty when nothing; the differences are put back as this has them.
+  std::string PutBackChanges(const TSignalState& now) const;
+
+ private:
+  static constexpr std::size_t kSignals = 5;
+  sigset_t mask_;
+  struct sigaction actions_[kSignals];
+};
 
 // What each thread that calls candidates owns: an alternate signal stack (so that a candidate
 // that runs out of stack is caught), a random generator of its own for the register values, and
@@ -34,6 +52,15 @@ class TThreadCallState {
   void SetGuardDeadline(int64_t deadline);
   int64_t GuardDeadline() const { return guardDeadline_.load(std::memory_order_relaxed); }
 
+  // Around a batch of checked calls of `candidate`: the signal state as the harness set it is
+  // taken before the first batch of each candidate, and compared after a batch whenever a
+  // look is due (at the first batch of a candidate, after one that ended abnormally, and at
+  // least every millisecond of calls), so that the check costs little on long runs of short
+  // batches. What a candidate changed is put back before the harness goes on.
+  void BeforeBatch(const void* candidate);
+  // What the batch changed (TSignalState::PutBackChanges), empty when nothing or not looked at.
+  std::string AfterBatch(bool ended);
+
  private:
   friend class TWatchdog;
 
@@ -51,6 +78,11 @@ class TThreadCallState {
   int64_t seenSince_ = 0;
   bool stallSignalled_ = false;
   int64_t guardSignalledFor_ = 0;
+  // The signal check's: the candidate whose harness state is kept, and when it was last compared.
+  const void* signalCandidate_ = nullptr;
+  TSignalState harnessSignals_{};
+  int64_t signalsComparedAt_ = 0;
+  bool firstBatch_ = false;
 };
 
 // This thread's state, created on first use.

@@ -25,6 +25,10 @@ std::string BrokenReason(uint32_t reason) {
       return "x87 control word changed";
     case S32_REASON_MXCSR:
       return "MXCSR changed";
+    case S32_REASON_X87_STACK:
+      return "x87 stack not empty: missing EMMS";
+    case S32_REASON_UPPER_VECTOR:
+      return "upper vector state dirty: missing VZEROUPPER";
     default:
       return std::string(kRegisterNames[reason - 1]) + " not preserved";
   }
@@ -199,5 +203,16 @@ TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TText
   frame.Results = results;
   frame.Fast = settings.FastRejection;
   const TWatched watched(state, settings.TimeoutSeconds);
-  return TBatch(state, texts.size(), settings.TimeoutSeconds).Run();
+  state.BeforeBatch(reinterpret_cast<const void*>(candidate));
+  TBatchOutcome outcome = TBatch(state, texts.size(), settings.TimeoutSeconds).Run();
+  std::string signals = state.AfterBatch(outcome.End != TBatchEnd::Completed);
+  // Changed signal state is seen after the batch: it fails the batch's last call.
+  if (!signals.empty() && outcome.End == TBatchEnd::Completed) {
+    outcome = Ended(texts.size() - 1, TBatchEnd::Broken, std::move(signals));
+  }
+  return outcome;
+}
+
+std::string CallingConventionReason(uint32_t reason) {
+  return BrokenReason(reason);
 }

@@ -31,7 +31,9 @@ enum class TBatchEnd : uint8_t {
   Completed,  // every text has its result
   Raised,     // the candidate raised something other than the rejection of the whole text
   Broken,     // it broke the calling convention: a callee-saved register, the stack pointer, the
-              // direction flag, the x87 control word or MXCSR was not preserved
+              // direction flag, the x87 control word or MXCSR was not preserved, the x87 stack or
+              // the upper halves of the vector registers were left in use, or the signal
+              // dispositions or mask were changed (put back before the harness goes on)
   Faulted,    // a processor fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a stack overflow)
   TimedOut,   // the call did not return within the call timeout
 };
