@@ -2,16 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmark/SubBench.h"
 #include "validation/CandidateCall.h"
+#include "validation/GuardedTexts.h"
 
 // The check that comes before an entry is timed: every string of the three benchmark sets goes
 // once through a checked call, and each value is compared with the reference's. A candidate that
 // passes converts the sets correctly and keeps the calling convention on them, so its timed loops
-// can run bare.
+// can run bare. The strings it calls are read-only copies, the first and last of each set next to
+// an inaccessible page: a candidate that writes into its text fails here and changes nothing
+// that another entry or the calibration reads.
 class TBenchmarkCheck {
  public:
   // Takes the sets as they are now and the reference's value of each string.
@@ -22,7 +26,7 @@ class TBenchmarkCheck {
   std::string Check(TStrToInt32Function candidate, const TCallSettings& calls) const;
 
  private:
-  std::array<std::vector<TTextRef>, SubBenchmarkCount> texts_;
+  std::array<std::unique_ptr<TGuardedTexts>, SubBenchmarkCount> texts_;
   std::array<std::vector<int32_t>, SubBenchmarkCount> expected_;
   // Scratch for the results of one set; mutable as it holds nothing between calls.
   mutable std::vector<TCallResult> results_;

@@ -110,13 +110,13 @@
   movl $S32_REASON_X87_STACK, %r9d
   jne \fail
   cmpb $0, FIELD(UPPER_CHECK)
-  je 1f
+  je .Lstate_checked\@
   movl $1, %ecx
   xgetbv
   testl $S32_XINUSE_UPPER_MASK, %eax
   movl $S32_REASON_UPPER_VECTOR, %r9d
   jnz \fail
-1:
+.Lstate_checked\@:
 .endm
 
 /* The harness's x87 and vector state back: an empty x87 stack with its control word, the upper
@@ -125,9 +125,9 @@
   fninit
   fldcw FIELD(X87_CW)
   cmpb $0, FIELD(UPPER_CHECK)
-  je 1f
+  je .Lstate_restored\@
   vzeroupper
-1:
+.Lstate_restored\@:
 .endm
 
 /* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty

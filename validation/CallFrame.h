@@ -105,6 +105,8 @@ struct TCallFrame {
   TCallResult* StalledCursor;
   // The portable call's recovery point while it is in calls (a sigjmp_buf), else null.
   void* PortableRecovery;
+  // What the last fault of this thread did to guarded texts (TTextFault).
+  uint8_t TextFault;
 
   std::size_t Index() const { return static_cast<std::size_t>(Cursor - Results); }
   const TTextRef& Text() const { return Texts[Index()]; }

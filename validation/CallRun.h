@@ -22,7 +22,8 @@ struct TRun {
   // Broken, Unverified: what was broken. Thrown: what the candidate left changed of the direction
   // flag, the x87 control word and MXCSR (put back already), or 0.
   uint32_t Reason = 0;
-  int Signal = 0;  // Faulted
+  int Signal = 0;         // Faulted
+  uint8_t TextFault = 0;  // Faulted: on guarded texts (TTextFault)
   // Thrown: the calls of this run before Index kept their registers (so need no second look).
   bool Verified = false;
   std::exception_ptr Exception;   // Thrown

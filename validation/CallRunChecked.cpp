@@ -78,6 +78,7 @@ TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks
   if (run.Exit != kExitThrown) {
     run.Reason = frame.Reason;
     run.Signal = static_cast<int>(frame.Signal);
+    run.TextFault = frame.TextFault;
   }
   return run;
 }

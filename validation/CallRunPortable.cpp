@@ -47,6 +47,7 @@ TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, TChecks) {
     fesetenv(&environment);
     run.Exit = frame.Exit;
     run.Signal = static_cast<int>(frame.Signal);
+    run.TextFault = frame.TextFault;
   }
   frame.PortableRecovery = nullptr;
   run.Index = frame.Index();

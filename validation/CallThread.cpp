@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <time.h>
+#include <ucontext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 
 #include "validation/CallFrame.h"
 #include "validation/CallRun.h"
+#include "validation/GuardedTexts.h"
 
 __thread TCallFrame S32CallFrame;
 
@@ -57,6 +59,19 @@ void PassOn(int signal, siginfo_t* info, void* context) {
   raise(signal);
 }
 
+// A page fault by a write (the processor's error code, x86-64 only).
+bool FaultWrote(int signal, void* context) {
+#if defined(__x86_64__)
+  constexpr greg_t kWriteAccess = 2;
+  return signal == SIGSEGV &&
+         (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & kWriteAccess) != 0;
+#else
+  (void)signal;
+  (void)context;
+  return false;
+#endif
+}
+
 // The watchdog found the current call of this thread's run stalled, and it still is.
 bool CallStalled(const TCallFrame& frame) {
   return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
@@ -70,24 +85,33 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     if (!(CallStalled(frame) && EndRunOfCalls(frame, context, S32_EXIT_TIMED_OUT, 0))) {
       JumpToExpiredFaultGuard();
     }
-  } else if (!EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
+  } else {
+    frame.TextFault = static_cast<uint8_t>(TextFaultAt(info->si_addr, FaultWrote(signal, context)));
+    if (EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
+      errno = savedErrno;
+      return;
+    }
     JumpToInnermostFaultGuard(signal);
     PassOn(signal, info, context);
   }
   errno = savedErrno;
 }
 
+// The handlers' action, the disposition the harness keeps for every signal it handles.
+struct sigaction harnessAction {};
+
 void InstallHandlers() {
-  struct sigaction action {};
-  action.sa_sigaction = OnSignal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
-  sigaddset(&action.sa_mask, WatchdogSignal());
+  harnessAction.sa_sigaction = OnSignal;
+  harnessAction.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigemptyset(&harnessAction.sa_mask);
+  for (const int signal : kFaultSignals) sigaddset(&harnessAction.sa_mask, signal);
+  sigaddset(&harnessAction.sa_mask, WatchdogSignal());
   for (std::size_t i = 0; i < std::size(kFaultSignals); ++i) {
-    sigaction(kFaultSignals[i], &action, &previousActions[i]);
+    sigaction(kFaultSignals[i], &harnessAction, &previousActions[i]);
   }
-  sigaction(WatchdogSignal(), &action, nullptr);
+  sigaction(WatchdogSignal(), &harnessAction, nullptr);
+  // As the kernel gives it back, flags included, for comparing.
+  sigaction(WatchdogSignal(), nullptr, &harnessAction);
 }
 
 uint64_t StackLowAddress() {
@@ -270,15 +294,10 @@ TSignalState TSignalState::Now() {
   TSignalState state;
   memset(&state, 0, sizeof state);
   pthread_sigmask(SIG_BLOCK, nullptr, &state.mask_);
-  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i) {
-    sigaction(kFaultSignals[i], nullptr, &state.actions_[i]);
-  }
-  sigaction(WatchdogSignal(), nullptr, &state.actions_[kSignals - 1]);
   return state;
 }
 
 std::string TSignalState::PutBackChanges(const TSignalState& now) const {
-  static_assert(std::size(kFaultSignals) + 1 == kSignals);
   std::string changes;
   const auto add = [&changes](const std::string& change) {
     changes += (changes.empty() ? "" : ", ") + change;
@@ -287,14 +306,17 @@ std::string TSignalState::PutBackChanges(const TSignalState& now) const {
     pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
     add("signal mask changed");
   }
-  for (std::size_t i = 0; i < kSignals; ++i) {
-    if (SameAction(actions_[i], now.actions_[i])) continue;
-    const int signal = i < std::size(kFaultSignals) ? kFaultSignals[i] : WatchdogSignal();
-    sigaction(signal, &actions_[i], nullptr);
-    const std::string name = signal == WatchdogSignal() ? "the watchdog's signal"
-                                                        : "SIG" + std::string(sigabbrev_np(signal));
+  // The dispositions are the process's: each is the harness's own, whichever thread looks.
+  const auto putBack = [&add](int signal, const std::string& name) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigaction(signal, nullptr, &action);
+    if (SameAction(action, harnessAction)) return;
+    sigaction(signal, &harnessAction, nullptr);
     add("disposition of " + name + " changed");
-  }
+  };
+  for (const int signal : kFaultSignals) putBack(signal, "SIG" + std::string(sigabbrev_np(signal)));
+  putBack(WatchdogSignal(), "the watchdog's signal");
   return changes;
 }
 

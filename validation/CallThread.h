@@ -10,27 +10,21 @@
 
 struct TCallFrame;
 
-// The signal state the harness relies on: the dispositions of the fault signals and the
-// watchdog's signal (process-wide), and this thread's signal mask.
+// The signal state the harness relies on: this thread's signal mask, and the process's
+// dispositions of the fault signals and the watchdog's signal, which are always the harness's
+// handlers.
 class TSignalState {
  public:
   // The state now.
   static TSignalState Now();
-  // What differs in `now` from this ("signal mask changed", "disposition of SIGSEGV changed"),
-  // empty when nothing; the differences are put back as this has them.
+  // What differs in `now` from this, or in the dispositions from the harness's ("signal mask
+  // changed", "disposition of SIGSEGV changed"), empty when nothing; all of it is put back.
   std::string PutBackChanges(const TSignalState& now) const;
 
  private:
-  static constexpr std::size_t kSignals = 5;
   sigset_t mask_;
-  struct sigaction actions_[kSignals];
 };
 
-// What each thread that calls candidates owns: an alternate signal stack (so that a candidate
-// that runs out of stack is caught), a random generator of its own for the register values, and
-// a place in the watchdog's list. Created on the thread's first checked call or fault guard,
-// released when the thread ends. Creating the first one installs the process's handlers for
-// SIGSEGV, SIGBUS, SIGILL, SIGFPE and the watchdog's signal, once, and starts the watchdog.
 class TThreadCallState {
  public:
   TThreadCallState();

@@ -9,6 +9,7 @@
 #include "validation/CallRun.h"
 #include "validation/CallThread.h"
 #include "validation/FaultGuard.h"
+#include "validation/GuardedTexts.h"
 
 namespace {
 
@@ -170,7 +171,10 @@ class TBatch {
     if (run.Exit == S32_EXIT_TIMED_OUT) {
       return Ended(run.Index, TBatchEnd::TimedOut, DidNotReturnMessage(timeoutSeconds_));
     }
-    return Ended(run.Index, TBatchEnd::Faulted, ExternalExceptionMessage(run.Signal));
+    const auto onTexts = static_cast<TTextFault>(run.TextFault);
+    return Ended(run.Index, TBatchEnd::Faulted,
+                 onTexts != TTextFault::None ? TextFaultMessage(onTexts)
+                                             : ExternalExceptionMessage(run.Signal));
   }
 
   TThreadCallState& state_;

@@ -12,6 +12,7 @@
 #include "validation/CallFrame.h"
 #include "validation/CallRun.h"
 #include "validation/CallThread.h"
+#include "validation/GuardedTexts.h"
 
 namespace {
 
@@ -103,11 +104,13 @@ void RunWithFaultGuard(const std::function<void()>& action, double timeLimitSeco
   const TActiveGuard active(guard, state);
   // Saving the signal mask lets the jump back unblock the signal that is being handled.
   if (sigsetjmp(guard.Recovery, 1) != 0) {
+    const auto onTexts = static_cast<TTextFault>(S32CallFrame.TextFault);
     LeftStateReason();
     fesetenv(&environment);
     PutBack(snapshot, state);
     signals.PutBackChanges(TSignalState::Now());
     if (guard.Cause == kTimeLimitPassed) throw ETimedOut(DidNotReturnMessage(timeLimitSeconds));
+    if (onTexts != TTextFault::None) throw EExternal(TextFaultMessage(onTexts));
     throw EExternal(ExternalExceptionMessage(guard.Cause));
   }
   action();

@@ -18,6 +18,7 @@
 #include "tests/callpath/HostileCandidates.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/isolation/TestCandidates.h"
+#include "validation/CallRun.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kCallTimeout = "0.5";
 const std::string kDidNotReturn = "did not return within 0.5 s";
 const std::string kSegmentationFault = "External exception SIGSEGV (Segmentation fault)";
+const std::string kMissingEmms = "x87 stack not empty: missing EMMS";
 // Where every hostile candidate breaks its rule first in the benchmark: the first string of the
 // first set.
 const std::string kFirstBenchmarkString = " on SubBench1 string 0 '0'";
@@ -53,6 +55,18 @@ THostileCase Breaking(const std::string& name, TStrToInt32Function func,
   return {name, func, validate, validate, "the benchmark (" + reason + kFirstBenchmarkString + ")"};
 }
 
+// A candidate that changes the signal state on every call, seen after a batch: on the first text
+// of validation (a batch of one), on the last string of the first set before timing.
+THostileCase SignalChanging(const std::string& name, TStrToInt32Function func,
+                            const std::string& reason) {
+  const std::string validate = "validation test 1 (" + reason + ")";
+  BuildBenchmarkStrings1();  // a fixed table
+  const std::size_t last = BenchmarkStrings1.size() - 1;
+  return {name, func, validate, validate,
+          "the benchmark (" + reason + " on SubBench1 string " + std::to_string(last) + " '" +
+              BenchmarkStrings1[last].str() + "')"};
+}
+
 // A candidate that ends its process: validated in isolation only.
 THostileCase Ending(const std::string& name, TStrToInt32Function func, const std::string& end) {
   return {name, func, "", "validation (" + end + ")", ""};
@@ -62,7 +76,7 @@ THostileCase Ending(const std::string& name, TStrToInt32Function func, const std
 // string of the three sets once), then returns at once, so that its timed loops cost little. One
 // per slot, each armed before a run.
 constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
-constexpr std::size_t kSlots = 20;
+constexpr std::size_t kSlots = 26;
 std::array<int, kSlots> callsLeft{};
 
 template <std::size_t Slot>
@@ -112,7 +126,18 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(Breaking("StrToInt32_HST_Mxcsr_1_a", ChangesMxcsr, "MXCSR changed"));
   cases.push_back(
       Breaking("StrToInt32_HST_X87_1_a", ChangesX87ControlWord, "x87 control word changed"));
+  cases.push_back(Breaking("StrToInt32_HST_Mmx_1_a", LeavesMmxState, kMissingEmms));
+  cases.push_back(Breaking("StrToInt32_HST_X87Stack_1_a", LeavesAValueOnTheX87Stack, kMissingEmms));
+  if (UpperVectorStateReported()) {
+    cases.push_back(Breaking("StrToInt32_HST_Vzeroupper_1_a", LeavesTheUpperVectorStateDirty,
+                             "upper vector state dirty: missing VZEROUPPER"));
+  }
 #endif
+  // Seen after the first batch of calls: in the benchmark, the whole first set.
+  cases.push_back(
+      SignalChanging("StrToInt32_HST_SignalMask_1_a", BlocksASignal, "signal mask changed"));
+  cases.push_back(SignalChanging("StrToInt32_HST_SegvHandler_1_a", InstallsItsOwnSegvHandler,
+                                 "disposition of SIGSEGV changed"));
 #if defined(__x86_64__)
   cases.push_back(Breaking("StrToInt32_HST_NeverReturns_1_a", NeverReturns, kDidNotReturn));
   cases.push_back(Breaking("StrToInt32_HST_AddressZero_1_a", ReadsAddressZero, kSegmentationFault));
@@ -122,6 +147,16 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(Ending("StrToInt32_HST_Exit_1_a", ExitingWithZero,
                          "the validation process exited with code 0"));
   cases.push_back(Ending("StrToInt32_HST_Heap_1_a", CorruptingTheHeap, kHeapCorruptionEnd));
+  // The check before timing calls read-only copies of the sets, each set's first string at a page
+  // start and its last at a page end; validation calls the texts where they are.
+  const std::string firstString = " on SubBench1 string 0 '0')";
+  cases.push_back({"StrToInt32_HST_WritesText_1_a", WritesIntoItsText, "", "",
+                   "the benchmark (wrote into its text" + firstString});
+  cases.push_back({"StrToInt32_HST_ReadsBefore_1_a", ReadsBeforeItsText, "", "",
+                   "the benchmark (read past the end of its text" + firstString});
+  // The first set fits in one page: the page after the first string's NUL is the guard.
+  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, "", "",
+                   "the benchmark (read past the end of its text" + firstString});
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
