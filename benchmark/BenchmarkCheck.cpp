@@ -1,5 +1,6 @@
 #include "benchmark/BenchmarkCheck.h"
 
+#include <cmath>
 #include <exception>
 #include <string_view>
 
@@ -27,6 +28,14 @@ std::string AbnormalEnd(const TBatchOutcome& outcome) {
 }
 
 }  // namespace
+
+std::string UnsoundFigure(int subBench, double figure) {
+  if (std::isfinite(figure) && figure >= 0) return {};
+  const std::string value = std::isnan(figure)   ? "nan"
+                            : std::isinf(figure) ? "infinite"
+                                                 : "negative";
+  return "the figure of SubBench" + std::to_string(subBench + 1) + " is " + value;
+}
 
 TBenchmarkCheck::TBenchmarkCheck() {
   for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {

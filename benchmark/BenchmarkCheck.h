@@ -16,6 +16,10 @@
 // can run bare. The strings it calls are read-only copies, the first and last of each set next to
 // an inaccessible page: a candidate that writes into its text fails here and changes nothing
 // that another entry or the calibration reads.
+// A figure is finite and not negative; otherwise the reason its entry fails ("the figure of
+// SubBench2 is nan"), empty when it is sound.
+std::string UnsoundFigure(int subBench, double figure);
+
 class TBenchmarkCheck {
  public:
   // Takes the sets as they are now and the reference's value of each string.

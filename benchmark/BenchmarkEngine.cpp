@@ -172,6 +172,7 @@ class TSpecifiedRun {
             result.LastValues[static_cast<std::size_t>(k)] = outcome->LastValue;
           },
           context_.Settings.TimedLoopLimitSeconds);
+      if (failure.empty()) failure = UnsoundFigure(k, figures[static_cast<std::size_t>(k)]);
       if (!failure.empty()) return FailedResult(entry, digit, std::move(failure));
     }
     if (stopped) return std::nullopt;
@@ -309,6 +310,7 @@ class TPreciseRun {
           figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
         },
         context_.Settings.TimedLoopLimitSeconds);
+    if (member.Failure.empty()) member.Failure = UnsoundFigure(subBench, figure);
     if (member.Failure.empty()) member.Visits[k].push_back(figure);
   }
 
