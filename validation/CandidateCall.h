@@ -64,3 +64,18 @@ struct TCallSettings {
 // On hosts other than x86-64 the register and flag checks are left out (a plain call).
 TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                             TCallResult* results, const TCallSettings& settings = {});
+
+// For measuring what the checks cost against bare conversions of the same texts: while on, every
+// batch of the process is called plainly instead (no checks, no fault guard, rejections thrown
+// and caught as outside validation). The batches in which every call returned a value are timed
+// and counted, summed over the threads; the others, whose time is the throws', only counted.
+// Only for a program that measures: a fault ends the process.
+void MeasureBareCalls(bool on);
+
+struct TBareCallCount {
+  uint64_t Nanoseconds = 0;  // of the batches timed
+  uint64_t Texts = 0;        // in the batches timed
+  uint64_t OtherTexts = 0;   // in the batches with a rejection or another exception
+};
+// The counts since they were last taken; taking them resets them.
+TBareCallCount TakeBareCallCount();
