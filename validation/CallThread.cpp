@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <time.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +73,27 @@ bool FaultWrote(int signal, void* context) {
 #endif
 }
 
+// Read before any signal: sysconf is no function for a signal handler.
+const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+
+// What a fault at `address` did to guarded texts or, in a run of calls, to the text of the call
+// in progress: a write into it, an access within a page before or after it.
+TTextFault FaultOnTexts(const TCallFrame& frame, const void* address, bool write) {
+  const TTextFault guarded = TextFaultAt(address, write);
+  if (guarded != TTextFault::None || frame.LoopRsp == 0 || frame.Texts == nullptr) return guarded;
+  const TCallResult* const cursor = CurrentCursor(frame);
+  if (cursor < frame.Results || cursor >= frame.CursorEnd) return TTextFault::None;
+  const TTextRef& text = frame.Texts[cursor - frame.Results];
+  if (text.Chars == nullptr) return TTextFault::None;
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  const auto first = reinterpret_cast<uintptr_t>(text.Chars);
+  const uintptr_t last = first + text.Length;  // its NUL
+  const uintptr_t page = kPageSize;
+  if (at >= first && at <= last) return write ? TTextFault::Written : TTextFault::None;
+  if (at + page >= first && at < last + page) return TTextFault::Outside;
+  return TTextFault::None;
+}
+
 // The watchdog found the current call of this thread's run stalled, and it still is.
 bool CallStalled(const TCallFrame& frame) {
   return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
@@ -86,7 +108,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
       JumpToExpiredFaultGuard();
     }
   } else {
-    frame.TextFault = static_cast<uint8_t>(TextFaultAt(info->si_addr, FaultWrote(signal, context)));
+    frame.TextFault =
+        static_cast<uint8_t>(FaultOnTexts(frame, info->si_addr, FaultWrote(signal, context)));
     if (EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
       errno = savedErrno;
       return;

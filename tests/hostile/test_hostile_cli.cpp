@@ -148,15 +148,20 @@ std::vector<THostileCase> HostileCases() {
                          "the validation process exited with code 0"));
   cases.push_back(Ending("StrToInt32_HST_Heap_1_a", CorruptingTheHeap, kHeapCorruptionEnd));
   // The check before timing calls read-only copies of the sets, each set's first string at a page
-  // start and its last at a page end; validation calls the texts where they are.
+  // start and its last at a page end. Validation's first tests call fixed texts in read-only
+  // storage; the first test of generated texts (test 8) calls a share of each batch on guarded
+  // copies.
+  const std::string kReadsOutside = "validation test 8 (read past the end of its text)";
   const std::string firstString = " on SubBench1 string 0 '0')";
-  cases.push_back({"StrToInt32_HST_WritesText_1_a", WritesIntoItsText, "", "",
+  cases.push_back({"StrToInt32_HST_WritesText_1_a", WritesIntoItsText,
+                   "validation test 1 (wrote into its text)",
+                   "validation test 1 (wrote into its text)",
                    "the benchmark (wrote into its text" + firstString});
-  cases.push_back({"StrToInt32_HST_ReadsBefore_1_a", ReadsBeforeItsText, "", "",
-                   "the benchmark (read past the end of its text" + firstString});
+  cases.push_back({"StrToInt32_HST_ReadsBefore_1_a", ReadsBeforeItsText, kReadsOutside,
+                   kReadsOutside, "the benchmark (read past the end of its text" + firstString});
   // The first set fits in one page: the page after the first string's NUL is the guard.
-  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, "", "",
-                   "the benchmark (read past the end of its text" + firstString});
+  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, kReadsOutside,
+                   kReadsOutside, "the benchmark (read past the end of its text" + firstString});
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
