@@ -29,6 +29,12 @@ class TBenchmarkCheck {
   // string: "r14 not preserved on SubBench2 string 17 '-109440697'".
   std::string Check(TStrToInt32Function candidate, const TCallSettings& calls) const;
 
+  // The read-only copy of set `subBench`, for the timed loops too: what a candidate does to its
+  // texts there faults and changes nothing another entry or the calibration times.
+  std::span<const TTextRef> Texts(int subBench) const {
+    return texts_[static_cast<std::size_t>(subBench)]->Texts();
+  }
+
  private:
   std::array<std::unique_ptr<TGuardedTexts>, SubBenchmarkCount> texts_;
   std::array<std::vector<int32_t>, SubBenchmarkCount> expected_;

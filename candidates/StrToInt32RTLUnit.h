@@ -19,6 +19,12 @@
 // use `length` to scan, only to quote the whole text when it rejects it. It rejects every text that
 // is not a valid number by throwing EConvertError with InvalidIntegerMessage for the whole text
 // (RaiseInvalidInteger). It never writes into the text, keeps no state and allocates nothing.
+// It may read whole aligned words (up to 8 bytes) that hold a character of the text or its first
+// NUL, as a word-at-a-time scan does: such a word never crosses a page. Anything before that may
+// be an inaccessible page, and so may anything past the aligned word of the NUL: validation and
+// the check before timing place texts at page starts and ends beside inaccessible pages, read-only,
+// and a read there or a write into the text fails the candidate ("read past the end of its text",
+// "wrote into its text").
 extern "C" {
 typedef int32_t (*TStrToInt32Function)(const char* chars, std::size_t length);
 }

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "candidates/StrToInt32RTLUnit.h"
+#include "candidates/TextRef.h"
 
 // The one way the engine calls a candidate during validation (and the benchmark's probe): a batch
 // of texts, each call checked. Nothing a candidate does can leave the harness in a state it did
 // not choose: registers, stack pointer, flags and floating-point control are checked and put back,
 // processor faults and calls that never return end the batch instead of the process.
-
-// One text handed to a candidate: its characters (followed by a NUL in storage), or nullptr for
-// the empty text without storage.
-struct TTextRef {
-  const char* Chars = nullptr;
-  std::size_t Length = 0;
-};
 
 // What one call gave when it ended one of the two ordinary ways.
 struct TCallResult {

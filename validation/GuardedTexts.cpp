@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <system_error>
 
 namespace {
@@ -54,12 +53,20 @@ void Unregister(uintptr_t begin) {
 
 TGuardedTexts::TGuardedTexts(std::span<const TTextRef> texts) {
   const std::size_t page = PageSize();
+  // Every text starts on a boundary of kTextAlignment, as heap strings do, so that its timing
+  // does not depend on the copy; only the last ends exactly at the end of the pages.
+  constexpr std::size_t kTextAlignment = 16;
+  const auto aligned = [](std::size_t size) {
+    return (size + kTextAlignment - 1) / kTextAlignment * kTextAlignment;
+  };
   const auto stored = [](const TTextRef& text) {
     return text.Chars == nullptr ? std::size_t{0} : text.Length + 1;
   };
-  const std::size_t total = std::accumulate(
-      texts.begin(), texts.end(), std::size_t{0},
-      [&stored](std::size_t sum, const TTextRef& text) { return sum + stored(text); });
+  std::size_t middle = 0;  // the texts between the first and the last, each aligned
+  for (std::size_t i = 1; i + 1 < texts.size(); ++i) middle += aligned(stored(texts[i]));
+  const std::size_t firstSize = texts.empty() ? 0 : aligned(stored(texts.front()));
+  const std::size_t lastSize = texts.size() < 2 ? 0 : stored(texts.back());
+  const std::size_t total = firstSize + middle + lastSize + kTextAlignment;
   const std::size_t body = std::max<std::size_t>(page, (total + page - 1) / page * page);
   mappingSize_ = body + 2 * page;
   void* mapping =
@@ -67,25 +74,34 @@ TGuardedTexts::TGuardedTexts(std::span<const TTextRef> texts) {
   if (mapping == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
   mapping_ = static_cast<char*>(mapping);
   char* const first = mapping_ + page;
-  // The first text at the start of the pages, the others packed so that the last ends at their
-  // end.
-  char* next = first;
-  refs_.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const TTextRef& text = texts[i];
-    if (i == 1 || (i == 0 && texts.size() == 1)) next = first + body - (total - (next - first));
+  char* const bodyEnd = first + body;
+  const auto copy = [this](char* out, const TTextRef& text) {
     if (text.Chars == nullptr) {
       refs_.push_back({nullptr, 0});
-      continue;
+      return;
     }
-    std::memcpy(next, text.Chars, text.Length);
-    next[text.Length] = '\0';
-    refs_.push_back({next, text.Length});
-    next += text.Length + 1;
+    std::memcpy(out, text.Chars, text.Length);
+    out[text.Length] = '\0';
+    refs_.push_back({out, text.Length});
+  };
+  refs_.reserve(texts.size());
+  if (texts.size() == 1) {
+    // A single text ends at the end of the pages.
+    copy(bodyEnd - stored(texts.front()), texts.front());
+  } else if (!texts.empty()) {
+    copy(first, texts.front());
+    const auto middleStart = (reinterpret_cast<uintptr_t>(bodyEnd - lastSize) - middle) /
+                             kTextAlignment * kTextAlignment;
+    char* next = reinterpret_cast<char*>(middleStart);
+    for (std::size_t i = 1; i + 1 < texts.size(); ++i) {
+      copy(next, texts[i]);
+      next += aligned(stored(texts[i]));
+    }
+    copy(bodyEnd - lastSize, texts.back());
   }
   mprotect(mapping_, page, PROT_NONE);
   mprotect(first, body, PROT_READ);
-  mprotect(first + body, page, PROT_NONE);
+  mprotect(bodyEnd, page, PROT_NONE);
   Register(reinterpret_cast<uintptr_t>(mapping_),
            reinterpret_cast<uintptr_t>(mapping_) + mappingSize_);
 }

@@ -35,16 +35,22 @@ TBatchOutcome CallOn(TStrToInt32Function candidate, std::span<const TTextRef> te
 TEST(GuardedTexts, CopiesStartAndEndAtPageBoundariesAndKeepEveryText) {
   const std::vector<std::string> texts = {"12", "-$1E", "", " 7", "2147483647"};
   std::vector<TTextRef> refs = Refs(texts);
-  refs.push_back({nullptr, 0});
+  refs.insert(refs.begin() + 2, TTextRef{nullptr, 0});
   const TGuardedTexts guarded(refs);
   const std::span<const TTextRef> copies = guarded.Texts();
   ASSERT_EQ(copies.size(), refs.size());
   EXPECT_EQ(Address(copies.front().Chars) % kPage, 0u);
-  EXPECT_EQ((Address(copies[4].Chars) + copies[4].Length + 1) % kPage, 0u);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(std::string(copies[i].Chars, copies[i].Length + 1), texts[i] + '\0') << i;
+  EXPECT_EQ((Address(copies.back().Chars) + copies.back().Length + 1) % kPage, 0u);
+  EXPECT_EQ(copies[2].Chars, nullptr);
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (i == 2) continue;
+    const std::string text = texts[i < 2 ? i : i - 1];
+    EXPECT_EQ(std::string(copies[i].Chars, copies[i].Length + 1), text + '\0') << i;
+    // Aligned as heap strings are, the last apart.
+    if (i + 1 < refs.size()) {
+      EXPECT_EQ(Address(copies[i].Chars) % 16, 0u) << i;
+    }
   }
-  EXPECT_EQ(copies.back().Chars, nullptr);
 }
 
 TEST(GuardedTexts, AFaultOnThemIsToldForWhatItDid) {

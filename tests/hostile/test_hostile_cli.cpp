@@ -76,7 +76,7 @@ THostileCase Ending(const std::string& name, TStrToInt32Function func, const std
 // string of the three sets once), then returns at once, so that its timed loops cost little. One
 // per slot, each armed before a run.
 constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
-constexpr std::size_t kSlots = 26;
+constexpr std::size_t kSlots = 30;
 std::array<int, kSlots> callsLeft{};
 
 template <std::size_t Slot>
@@ -100,10 +100,19 @@ int32_t FaultsAfterTheCheck(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
+// Converts correctly through the check before timing, then writes into its texts when timed.
+int writingCallsLeft = 0;
+int32_t WritesWhenTimed(const char* chars, std::size_t length) {
+  if (writingCallsLeft == 0) return WritesIntoItsText(chars, length);
+  --writingCallsLeft;
+  return ReferenceStrToInt32(chars, length);
+}
+
 // Arms the candidates above for one benchmark run.
 void ArmForOneBenchmark() {
   callsLeft.fill(kCheckedStrings);
   faultingCallsLeft = kCheckedStrings;
+  writingCallsLeft = kCheckedStrings;
 }
 
 std::vector<THostileCase> HostileCases() {
@@ -165,6 +174,9 @@ std::vector<THostileCase> HostileCases() {
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
+  // The timed loops call the same read-only copies.
+  cases.push_back({"StrToInt32_HST_WritesWhenTimed_1_a", WritesWhenTimed, "", "",
+                   "the benchmark (EExternal: wrote into its text)"});
   return cases;
 }
 
