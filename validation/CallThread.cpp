@@ -154,6 +154,45 @@ uint64_t SplitMix64(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
+// The batches of checked calls in flight, one slot per thread, so that a thread that finds a
+// disposition changed (a process-wide state) knows whether another candidate's batch ran beside
+// its own, which may have changed it instead.
+struct TInFlight {
+  std::atomic<bool> Taken{false};
+  std::atomic<const void*> Candidate{nullptr};
+  std::atomic<bool> Overlapped{false};
+};
+constexpr int kInFlightSlots = 256;
+TInFlight inFlight[kInFlightSlots];
+std::atomic<int> inFlightEnd{0};  // one past the highest slot ever taken
+
+// This thread's slot, for a child of fork, which has only the forking thread.
+thread_local int ownInFlightSlot = -1;
+
+void KeepOnlyOwnInFlightSlot() {
+  for (TInFlight& slot : inFlight) {
+    slot.Candidate.store(nullptr);
+    slot.Taken.store(false);
+  }
+  if (ownInFlightSlot >= 0) inFlight[ownInFlightSlot].Taken.store(true);
+}
+
+int TakeInFlightSlot() {
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, KeepOnlyOwnInFlightSlot); });
+  for (int slot = 0; slot < kInFlightSlots; ++slot) {
+    bool free = false;
+    if (inFlight[slot].Taken.compare_exchange_strong(free, true)) {
+      int end = inFlightEnd.load();
+      while (end < slot + 1 && !inFlightEnd.compare_exchange_weak(end, slot + 1)) {
+      }
+      ownInFlightSlot = slot;
+      return slot;
+    }
+  }
+  return -1;
+}
+
 // The longest run of calls of one candidate between two looks at the signal state.
 constexpr int64_t kSignalLookIntervalNs = 1'000'000;
 
@@ -320,7 +359,7 @@ TSignalState TSignalState::Now() {
   return state;
 }
 
-std::string TSignalState::PutBackChanges(const TSignalState& now) const {
+std::string TSignalState::PutBackChanges(const TSignalState& now, bool ownDispositions) const {
   std::string changes;
   const auto add = [&changes](const std::string& change) {
     changes += (changes.empty() ? "" : ", ") + change;
@@ -330,13 +369,13 @@ std::string TSignalState::PutBackChanges(const TSignalState& now) const {
     add("signal mask changed");
   }
   // The dispositions are the process's: each is the harness's own, whichever thread looks.
-  const auto putBack = [&add](int signal, const std::string& name) {
+  const auto putBack = [&add, ownDispositions](int signal, const std::string& name) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
     sigaction(signal, nullptr, &action);
     if (SameAction(action, harnessAction)) return;
     sigaction(signal, &harnessAction, nullptr);
-    add("disposition of " + name + " changed");
+    if (ownDispositions) add("disposition of " + name + " changed");
   };
   for (const int signal : kFaultSignals) putBack(signal, "SIG" + std::string(sigabbrev_np(signal)));
   putBack(WatchdogSignal(), "the watchdog's signal");
@@ -344,6 +383,19 @@ std::string TSignalState::PutBackChanges(const TSignalState& now) const {
 }
 
 void TThreadCallState::BeforeBatch(const void* candidate) {
+  if (inFlightSlot_ >= 0) {
+    TInFlight& mine = inFlight[inFlightSlot_];
+    mine.Overlapped.store(false);
+    mine.Candidate.store(candidate);
+    const int end = inFlightEnd.load();
+    for (int slot = 0; slot < end; ++slot) {
+      if (slot == inFlightSlot_) continue;
+      const void* const other = inFlight[slot].Candidate.load();
+      if (other == nullptr || other == candidate) continue;
+      mine.Overlapped.store(true);
+      inFlight[slot].Overlapped.store(true);
+    }
+  }
   firstBatch_ = candidate != signalCandidate_;
   if (!firstBatch_) return;
   signalCandidate_ = candidate;
@@ -351,10 +403,16 @@ void TThreadCallState::BeforeBatch(const void* candidate) {
 }
 
 std::string TThreadCallState::AfterBatch(bool ended) {
+  bool alone = true;
+  if (inFlightSlot_ >= 0) {
+    TInFlight& mine = inFlight[inFlightSlot_];
+    mine.Candidate.store(nullptr);
+    alone = !mine.Overlapped.load();
+  }
   const int64_t now = MonotonicNanoseconds();
   if (!firstBatch_ && !ended && now - signalsComparedAt_ < kSignalLookIntervalNs) return {};
   signalsComparedAt_ = now;
-  return harnessSignals_.PutBackChanges(TSignalState::Now());
+  return harnessSignals_.PutBackChanges(TSignalState::Now(), alone);
 }
 
 TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallFrame) {
@@ -379,10 +437,15 @@ TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallF
     alternateStackSize_ = kAlternateStackSize;
   }
   TWatchdog::Instance().Add(this);
+  inFlightSlot_ = TakeInFlightSlot();
 }
 
 TThreadCallState::~TThreadCallState() {
   TWatchdog::Instance().Remove(this);
+  if (inFlightSlot_ >= 0) {
+    inFlight[inFlightSlot_].Candidate.store(nullptr);
+    inFlight[inFlightSlot_].Taken.store(false);
+  }
   if (alternateStack_ != nullptr) {
     stack_t disable{};
     disable.ss_flags = SS_DISABLE;

@@ -18,8 +18,10 @@ class TSignalState {
   // The state now.
   static TSignalState Now();
   // What differs in `now` from this, or in the dispositions from the harness's ("signal mask
-  // changed", "disposition of SIGSEGV changed"), empty when nothing; all of it is put back.
-  std::string PutBackChanges(const TSignalState& now) const;
+  // changed", "disposition of SIGSEGV changed"), empty when nothing; all of it is put back. A
+  // changed disposition is told only when `ownDispositions`: the caller knows no other candidate
+  // ran meanwhile that may have changed it.
+  std::string PutBackChanges(const TSignalState& now, bool ownDispositions = true) const;
 
  private:
   sigset_t mask_;
@@ -72,6 +74,8 @@ class TThreadCallState {
   int64_t seenSince_ = 0;
   bool stallSignalled_ = false;
   int64_t guardSignalledFor_ = 0;
+  // This thread's place in the table of batches in flight, or -1 when the table is full.
+  int inFlightSlot_ = -1;
   // The signal check's: the candidate whose harness state is kept, and when it was last compared.
   const void* signalCandidate_ = nullptr;
   TSignalState harnessSignals_{};

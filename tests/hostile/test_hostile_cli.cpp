@@ -56,10 +56,13 @@ THostileCase Breaking(const std::string& name, TStrToInt32Function func,
 }
 
 // A candidate that changes the signal state on every call, seen after a batch: on the first text
-// of validation (a batch of one), on the last string of the first set before timing.
+// of validation (a batch of one), on the last string of the first set before timing. A
+// disposition is the process's: while the chunks of the entry before it still run on other
+// threads, a changed one is put back but not yet told, so its test may come later.
 THostileCase SignalChanging(const std::string& name, TStrToInt32Function func,
-                            const std::string& reason) {
-  const std::string validate = "validation test 1 (" + reason + ")";
+                            const std::string& reason, bool processWide) {
+  const std::string validate =
+      std::string("validation test ") + (processWide ? "*" : "1") + " (" + reason + ")";
   BuildBenchmarkStrings1();  // a fixed table
   const std::size_t last = BenchmarkStrings1.size() - 1;
   return {name, func, validate, validate,
@@ -144,9 +147,9 @@ std::vector<THostileCase> HostileCases() {
 #endif
   // Seen after the first batch of calls: in the benchmark, the whole first set.
   cases.push_back(
-      SignalChanging("StrToInt32_HST_SignalMask_1_a", BlocksASignal, "signal mask changed"));
+      SignalChanging("StrToInt32_HST_SignalMask_1_a", BlocksASignal, "signal mask changed", false));
   cases.push_back(SignalChanging("StrToInt32_HST_SegvHandler_1_a", InstallsItsOwnSegvHandler,
-                                 "disposition of SIGSEGV changed"));
+                                 "disposition of SIGSEGV changed", true));
 #if defined(__x86_64__)
   cases.push_back(Breaking("StrToInt32_HST_NeverReturns_1_a", NeverReturns, kDidNotReturn));
   cases.push_back(Breaking("StrToInt32_HST_AddressZero_1_a", ReadsAddressZero, kSegmentationFault));
@@ -219,6 +222,22 @@ std::vector<std::string> ProgramMessages(const std::vector<std::string>& lines) 
   return messages;
 }
 
+// `err` has the line `failed` + `reason`, where a "*" in `reason` stands for a test number.
+bool TellsFailure(const std::string& err, const std::string& failed, const std::string& reason) {
+  const std::size_t star = reason.find('*');
+  if (star == std::string::npos) return Contains(err, failed + reason + "\n");
+  for (const std::string& line : Lines(err)) {
+    if (!line.starts_with(failed + reason.substr(0, star))) continue;
+    const std::string rest = line.substr(failed.size() + star);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos &&
+        rest.substr(digits) == reason.substr(star + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string FailedLine(const std::string& name) {
   return "strtoint32-cli: " + name + " failed ";
 }
@@ -269,8 +288,8 @@ class HostileCli : public ::testing::Test {
     EXPECT_EQ(run.out, expectedOut);
     for (const THostileCase& c : HostileCases()) {
       if ((c.*reason).empty()) continue;
-      EXPECT_TRUE(Contains(run.err, FailedLine(c.Name) + c.*reason + "\n")) << c.Name << "\n"
-                                                                            << run.err;
+      EXPECT_TRUE(TellsFailure(run.err, FailedLine(c.Name), c.*reason)) << c.Name << "\n"
+                                                                        << run.err;
     }
     const TCommandRun wellBehavedAlone = RunCommand(alone);
     EXPECT_EQ(LinesWithout(run.out, hostileNames), Lines(wellBehavedAlone.out));
