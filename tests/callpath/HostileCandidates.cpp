@@ -80,17 +80,20 @@ int32_t InstallsItsOwnSegvHandler(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
-int32_t WritesIntoItsText(const char* chars, std::size_t length) {
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t WritesIntoItsText(const char* chars, std::size_t length) {
   if (chars != nullptr) *const_cast<volatile char*>(chars) = chars[0];
   return ReferenceStrToInt32(chars, length);
 }
 
-int32_t ReadsBeforeItsText(const char* chars, std::size_t length) {
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t ReadsBeforeItsText(const char* chars, std::size_t length) {
   if (chars != nullptr) static_cast<void>(*(reinterpret_cast<const volatile char*>(chars) - 1));
   return ReferenceStrToInt32(chars, length);
 }
 
-int32_t ReadsPastItsNulsPage(const char* chars, std::size_t length) {
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t ReadsPastItsNulsPage(const char* chars, std::size_t length) {
   if (chars != nullptr) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t next = (reinterpret_cast<uintptr_t>(chars + length) / page + 1) * page;
