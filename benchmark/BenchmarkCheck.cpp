@@ -1,5 +1,6 @@
 #include "benchmark/BenchmarkCheck.h"
 
+#include <cmath>
 #include <exception>
 #include <string_view>
 
@@ -28,30 +29,41 @@ std::string AbnormalEnd(const TBatchOutcome& outcome) {
 
 }  // namespace
 
+std::string UnsoundFigure(int subBench, double figure) {
+  if (std::isfinite(figure) && figure >= 0) return {};
+  const std::string value = std::isnan(figure)   ? "nan"
+                            : std::isinf(figure) ? "infinite"
+                                                 : "negative";
+  return "the figure of SubBench" + std::to_string(subBench + 1) + " is " + value;
+}
+
 TBenchmarkCheck::TBenchmarkCheck() {
   for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+    std::vector<TTextRef> texts;
     for (const AnsiString& text : *SubBenchmarks[k].Strings) {
-      texts_[k].push_back({text.data(), text.length()});
+      texts.push_back({text.data(), text.length()});
       expected_[k].push_back(ReferenceStrToInt32(text.data(), text.length()));
     }
+    texts_[k] = std::make_unique<TGuardedTexts>(texts);
   }
 }
 
 std::string TBenchmarkCheck::Check(TStrToInt32Function candidate,
                                    const TCallSettings& calls) const {
   for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
-    results_.assign(texts_[k].size(), TCallResult{});
-    const TBatchOutcome outcome = CallCandidate(candidate, texts_[k], results_.data(), calls);
+    const std::span<const TTextRef> texts = texts_[k]->Texts();
+    results_.assign(texts.size(), TCallResult{});
+    const TBatchOutcome outcome = CallCandidate(candidate, texts, results_.data(), calls);
     for (std::size_t i = 0; i < outcome.Calls; ++i) {
       const TCallResult& result = results_[i];
-      if (result.Rejected) return "rejected " + StringName(k, i, texts_[k][i]);
+      if (result.Rejected) return "rejected " + StringName(k, i, texts[i]);
       if (result.Value != expected_[k][i]) {
-        return "returned " + std::to_string(result.Value) + " for " +
-               StringName(k, i, texts_[k][i]) + ", expected " + std::to_string(expected_[k][i]);
+        return "returned " + std::to_string(result.Value) + " for " + StringName(k, i, texts[i]) +
+               ", expected " + std::to_string(expected_[k][i]);
       }
     }
     if (outcome.End != TBatchEnd::Completed) {
-      return AbnormalEnd(outcome) + " on " + StringName(k, outcome.Calls, texts_[k][outcome.Calls]);
+      return AbnormalEnd(outcome) + " on " + StringName(k, outcome.Calls, texts[outcome.Calls]);
     }
   }
   return {};

@@ -64,8 +64,8 @@ class TRunContext {
 // One visit: slices of `candidate` in sub-benchmark `subBench` until it is warm; the fastest of
 // the last ones, scaled to the whole sub-benchmark, is the visit's figure. `slices` holds at
 // least MaxSlices ticks, allocated outside the fault guard.
-double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule& schedule,
-             int32_t& last, std::vector<int64_t>& slices) {
+double Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextRef> texts,
+             const TPreciseSchedule& schedule, int32_t& last, std::vector<int64_t>& slices) {
   const TSubBenchmark& sub = SubBenchmarks[static_cast<std::size_t>(subBench)];
   const int passes = schedule.SlicePasses[static_cast<std::size_t>(subBench)];
   const auto count = [](int n) { return static_cast<std::size_t>(n); };
@@ -73,7 +73,7 @@ double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule
   int taken = 0;
   int64_t lastBest = 0;
   for (bool warm = false; !warm;) {
-    slices[count(taken++)] = TimePasses(candidate, *sub.Strings, passes, last);
+    slices[count(taken++)] = TimePasses(candidate, texts, passes, last);
     if (taken < schedule.MinSlices) continue;
     const int64_t before = *std::min_element(first, first + taken - schedule.TimedSlices);
     lastBest = *std::min_element(first + taken - schedule.TimedSlices, first + taken);
@@ -85,9 +85,10 @@ double Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule
 }
 
 // The calibration loop: a visit of the reference in the first sub-benchmark.
-double CalibrationVisit(const TPreciseSchedule& schedule, std::vector<int64_t>& slices) {
+double CalibrationVisit(const TBenchmarkCheck& sets, const TPreciseSchedule& schedule,
+                        std::vector<int64_t>& slices) {
   int32_t last = 0;
-  return Visit(ReferenceStrToInt32, 0, schedule, last, slices);
+  return Visit(ReferenceStrToInt32, 0, sets.Texts(0), schedule, last, slices);
 }
 
 TBenchmarkResult FailedResult(const TFunctionEntry& entry, char digit, std::string reason) {
@@ -156,11 +157,12 @@ class TSpecifiedRun {
       if (context_.StopRequested()) return std::nullopt;
       progress.SubBench = k + 1;
       context_.Report(progress, true);
-      run_.CalibrationFigures.push_back(CalibrationVisit(context_.Settings.Schedule, slices_));
+      run_.CalibrationFigures.push_back(
+          CalibrationVisit(check_, context_.Settings.Schedule, slices_));
       std::string failure = Guarded(
           [&] {
             const std::optional<TSubBenchOutcome> outcome =
-                RunSubBenchmark(k, entry.Func, ticks_, context_.Stop());
+                RunSubBenchmark(k, entry.Func, check_.Texts(k), ticks_, context_.Stop());
             if (!outcome) {
               stopped = true;
               return;
@@ -169,6 +171,7 @@ class TSpecifiedRun {
             result.LastValues[static_cast<std::size_t>(k)] = outcome->LastValue;
           },
           context_.Settings.TimedLoopLimitSeconds);
+      if (failure.empty()) failure = UnsoundFigure(k, figures[static_cast<std::size_t>(k)]);
       if (!failure.empty()) return FailedResult(entry, digit, std::move(failure));
     }
     if (stopped) return std::nullopt;
@@ -247,7 +250,7 @@ class TPreciseRun {
  private:
   void CheckMembers() {
     if (!context_.Settings.CheckBeforeTiming) return;
-    const TBenchmarkCheck check;
+    const TBenchmarkCheck& check = check_;
     TBenchmarkProgress progress;
     progress.EntryCount = entries_.size();
     progress.RoundCount = schedule_.Rounds;
@@ -286,12 +289,12 @@ class TPreciseRun {
         VisitMember(member, k);
       }
       if (++sinceCalibration == schedule_.CalibrationEvery) {
-        run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+        run_.CalibrationFigures.push_back(CalibrationVisit(check_, schedule_, slices_));
         sinceCalibration = 0;
       }
     }
     if (sinceCalibration > 0)
-      run_.CalibrationFigures.push_back(CalibrationVisit(schedule_, slices_));
+      run_.CalibrationFigures.push_back(CalibrationVisit(check_, schedule_, slices_));
   }
 
   // The reference added for relative figures is no entry of the run.
@@ -310,9 +313,11 @@ class TPreciseRun {
     double figure = 0;
     member.Failure = Guarded(
         [&] {
-          figure = Visit(member.Entry.Func, subBench, schedule_, member.LastValues[k], slices_);
+          figure = Visit(member.Entry.Func, subBench, check_.Texts(subBench), schedule_,
+                         member.LastValues[k], slices_);
         },
         context_.Settings.TimedLoopLimitSeconds);
+    if (member.Failure.empty()) member.Failure = UnsoundFigure(subBench, figure);
     if (member.Failure.empty()) member.Visits[k].push_back(figure);
   }
 
@@ -402,6 +407,8 @@ class TPreciseRun {
   TRunContext& context_;
   TBenchmarkRunResult& run_;
   const TPreciseSchedule& schedule_;
+  // The sets' read-only copies, which the check and the timed loops call.
+  const TBenchmarkCheck check_;
   std::vector<TRotationMember> members_;
   std::size_t reference_ = kNoReference;
   std::vector<int64_t> slices_ =

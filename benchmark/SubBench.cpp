@@ -30,8 +30,10 @@ class TMonotonicCounter : public TPerformanceCounter {
 };
 
 double SubBenchOfCurrentCandidate(int index) {
+  const std::vector<TTextRef> texts =
+      TextsOf(*SubBenchmarks[static_cast<std::size_t>(index)].Strings);
   const std::optional<TSubBenchOutcome> outcome =
-      RunSubBenchmark(index, StrToInt32Function, RunTicks);
+      RunSubBenchmark(index, StrToInt32Function, texts, RunTicks);
   EngineForm->SetResultEditText(std::to_string(outcome->LastValue));
   return outcome->Figure;
 }
@@ -70,17 +72,16 @@ int64_t ReadPerformanceCounter() {
 }
 
 // Out of line, so that every timed loop of the program is this one piece of code.
-[[gnu::noinline]] int64_t TimePasses(TStrToInt32Function candidate,
-                                     const std::vector<AnsiString>& strings, int passes,
-                                     int32_t& last) {
-  const AnsiString* const first = strings.data();
-  const AnsiString* const end = first + strings.size();
+[[gnu::noinline]] int64_t TimePasses(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                                     int passes, int32_t& last) {
+  const TTextRef* const first = texts.data();
+  const TTextRef* const end = first + texts.size();
   // Every result is stored, so the calls can be neither dropped nor merged.
   volatile int32_t result = 0;
   const int64_t t0 = ReadPerformanceCounter();
   for (int pass = 0; pass < passes; ++pass) {
-    for (const AnsiString* text = first; text != end; ++text) {
-      result = candidate(text->data(), text->length());
+    for (const TTextRef* text = first; text != end; ++text) {
+      result = candidate(text->Chars, text->Length);
     }
   }
   const int64_t t1 = ReadPerformanceCounter();
@@ -97,14 +98,22 @@ double ScaledSeconds(int64_t ticks, double scale) {
   return seconds * scale;
 }
 
+std::vector<TTextRef> TextsOf(const std::vector<AnsiString>& strings) {
+  std::vector<TTextRef> texts;
+  texts.reserve(strings.size());
+  for (const AnsiString& text : strings) texts.push_back({text.data(), text.length()});
+  return texts;
+}
+
 std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
+                                                std::span<const TTextRef> texts,
                                                 std::array<int64_t, RunCount>& ticks,
                                                 const std::atomic<bool>* stop) {
   const TSubBenchmark& subBench = SubBenchmarks[static_cast<std::size_t>(index)];
   TSubBenchOutcome outcome;
   for (int64_t& run : ticks) {
     if (stop != nullptr && stop->load()) return std::nullopt;
-    run = TimePasses(candidate, *subBench.Strings, subBench.Repetitions, outcome.LastValue);
+    run = TimePasses(candidate, texts, subBench.Repetitions, outcome.LastValue);
   }
   const int64_t best = *std::min_element(ticks.begin(), ticks.end());
   outcome.Figure = static_cast<double>(

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "candidates/AnsiString.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "candidates/TextRef.h"
 
 // The high-resolution performance counter. The system one counts nanoseconds of CLOCK_MONOTONIC;
 // tests put a scripted one in its place.
@@ -60,12 +62,15 @@ extern const std::array<TSubBenchmark, SubBenchmarkCount> SubBenchmarks;
 // Reads the performance counter; Exception "QueryPerformanceCounter failed" when that fails.
 int64_t ReadPerformanceCounter();
 
-// The ticks that `passes` passes of `candidate` over `strings` take, the counter read right
+// The ticks that `passes` passes of `candidate` over `texts` take, the counter read right
 // before and right after them and nothing else in between; `last` gets the last value returned.
 // Allocates nothing, so a candidate that faults may leave it without unwinding. Raises Exception
 // on a counter failure or a counter that steps back ("Tick counter wrapped around").
-int64_t TimePasses(TStrToInt32Function candidate, const std::vector<AnsiString>& strings,
-                   int passes, int32_t& last);
+int64_t TimePasses(TStrToInt32Function candidate, std::span<const TTextRef> texts, int passes,
+                   int32_t& last);
+
+// The texts of a set where they are stored.
+std::vector<TTextRef> TextsOf(const std::vector<AnsiString>& strings);
 
 // `ticks` of the counter as the seconds times `scale` (unrounded).
 double ScaledSeconds(int64_t ticks, double scale);
@@ -76,9 +81,10 @@ struct TSubBenchOutcome {
   int32_t LastValue = 0;  // the last value the candidate returned
 };
 
-// Sub-benchmark `index` (0 to 2) of `candidate` exactly as SubBench1 to SubBench3 time it, with
-// `ticks` in place of RunTicks and without ResultEdit. When `stop` is set between two runs it ends
-// with no figure.
+// Sub-benchmark `index` (0 to 2) of `candidate` exactly as SubBench1 to SubBench3 time it, over
+// `texts` (its set's strings, or a copy of them), with `ticks` in place of RunTicks and without
+// ResultEdit. When `stop` is set between two runs it ends with no figure.
 std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
+                                                std::span<const TTextRef> texts,
                                                 std::array<int64_t, RunCount>& ticks,
                                                 const std::atomic<bool>* stop = nullptr);

@@ -14,6 +14,12 @@
 // implement it (System V ABI): rdi = chars, the first character of the text, or nullptr for the
 // empty text without storage, a NUL always following the last character; rsi = length, the number
 // of characters, NULs included; eax = the converted value.
+// A candidate may read whole aligned words (up to 8 bytes) that hold a character of the text or
+// its first NUL, as a word-at-a-time scan does: such a word never crosses a page. Anything before
+// that may be an inaccessible page, and so may anything past the aligned word of the NUL:
+// validation and the check before timing place texts at page starts and ends beside inaccessible
+// pages, read-only, and a read there or a write into the text fails the candidate ("read past the
+// end of its text", "wrote into its text").
 using TStrToInt32Function = strtoint32_function;
 
 inline int32_t CallCandidate(TStrToInt32Function func, const AnsiString& text) {

@@ -99,6 +99,37 @@
   jnz \fail
 .endm
 
+/* Goes to `fail` with r9d naming what the candidate left in use: the x87 stack (a value pushed
+   and not popped, or MMX state without EMMS), the upper halves of the vector registers (without
+   VZEROUPPER), where the processor reports it. Only after check_control, whose x87 control word
+   it puts back; uses eax, ecx, edx. */
+.macro check_state fail
+  fnstenv FIELD(X87_ENV)
+  fldcw FIELD(X87_CW)  /* fnstenv masks every x87 exception */
+  cmpw $S32_X87_TAG_EMPTY, FIELD(X87_ENV) + S32_X87_ENV_TAG
+  movl $S32_REASON_X87_STACK, %r9d
+  jne \fail
+  cmpb $0, FIELD(UPPER_CHECK)
+  je .Lstate_checked\@
+  movl $1, %ecx
+  xgetbv
+  testl $S32_XINUSE_UPPER_MASK, %eax
+  movl $S32_REASON_UPPER_VECTOR, %r9d
+  jnz \fail
+.Lstate_checked\@:
+.endm
+
+/* The harness's x87 and vector state back: an empty x87 stack with its control word, the upper
+   halves of the vector registers clear. */
+.macro restore_state
+  fninit
+  fldcw FIELD(X87_CW)
+  cmpb $0, FIELD(UPPER_CHECK)
+  je .Lstate_restored\@
+  vzeroupper
+.Lstate_restored\@:
+.endm
+
 /* Goes to `otherwise` unless rdi, rsi are the text of the current call (any storage for an empty
    one); r10 = the loop's stack pointer; leaves rdx = the cursor. A copy of the text goes to
    `otherwise` too and is judged by its message after the throw. */
@@ -159,6 +190,8 @@
   .endif
   .if \control
   check_control .Lbroken
+  check_state .Lbroken
+  movq LOOP_CURSOR(%rsp), %rdx
   .endif
   .ifc \watched,all
   check_registers .Lunverified
@@ -274,6 +307,10 @@
   movq %rax, LOOP_CANDIDATE(%rsp)
   stmxcsr FIELD(MXCSR)
   fnstcw FIELD(X87_CW)
+  cmpb $0, FIELD(UPPER_CHECK)
+  je 1f
+  vzeroupper  /* what the run finds in use is the candidate's */
+1:
   load_registers
   /* Armed: from here on a fault or a stall comes back to S32CallRecovery. */
   movq %rsp, FIELD(LOOP_RSP)
@@ -284,10 +321,12 @@
   deferred_calls_loop
   check_registers .Lunverified
   check_control .Lunverified
+  check_state .Lunverified
   jmp .Ldone
 
   calls_loop registers, 1, 0
   check_control .Lunverified
+  check_state .Lunverified
   jmp .Ldone
 
   calls_loop all, 1, 1
@@ -350,8 +389,7 @@
 S32CallRecovery:
   movq FIELD(LOOP_RSP), %rsp
   cld
-  fnclex
-  fldcw FIELD(X87_CW)
+  restore_state
   ldmxcsr FIELD(MXCSR)
   unpoison_abandoned
   movl FIELD(EXIT), %eax
@@ -411,7 +449,9 @@ S32CallRecovery:
   movq LOOP_CURSOR(%rsp), %rdx
   jmp .Lcontinue
 
-.Lrejected_unverified:
+.Lrejected_unverified:  /* rsp: the loop's; what the rejecting call left is seen before the
+                          recovery clears it */
+  check_state .Lunverified
   movl $S32_EXIT_REJECTED, %eax
   xorl %r9d, %r9d
   jmp .Lleave
@@ -435,16 +475,32 @@ S32CallRecovery:
 
 /* uint32_t S32ControlReason(void)
    After a throw out of a run: what the candidate left changed of the direction flag, the x87
-   control word and MXCSR (S32_REASON_..., 0 for nothing), with the harness's put back. */
+   control word, MXCSR, the x87 stack and the upper vector state (S32_REASON_..., 0 for nothing),
+   with the harness's put back. */
   .p2align 4
   function S32ControlReason
   check_control 1f
+  check_state 1f
   xorl %r9d, %r9d
 1:
   cld
-  fnclex
-  fldcw FIELD(X87_CW)
+  restore_state
   ldmxcsr FIELD(MXCSR)
   movl %r9d, %eax
   ret
   endfunc S32ControlReason
+
+/* uint32_t S32StateReason(void)
+   After calls outside a checked run (a timed loop): what they left of the x87 stack and the upper
+   vector state (S32_REASON_..., 0 for nothing), with the harness's put back. The x87 control word
+   to put back is the one in use. */
+  .p2align 4
+  function S32StateReason
+  fnstcw FIELD(X87_CW)
+  check_state 1f
+  xorl %r9d, %r9d
+1:
+  restore_state
+  movl %r9d, %eax
+  ret
+  endfunc S32StateReason

@@ -15,6 +15,8 @@
 #define S32_FRAME_FAST 89           // byte: rejections return to the loop instead of throwing
 #define S32_FRAME_VERIFIED 90       // byte: before the hook threw, the calls before it were known
                                     // to have kept their registers
+#define S32_FRAME_UPPER_CHECK 91    // byte: the processor reports whether the upper halves of the
+                                    // vector registers are in use (XGETBV 1)
 #define S32_FRAME_X87_CW 92         // word: the harness's x87 control word
 #define S32_FRAME_SCRATCH_CW 94     // word
 #define S32_FRAME_MXCSR 96          // the harness's MXCSR
@@ -24,6 +26,7 @@
 #define S32_FRAME_SIGNAL 112        // the signal of a fault
 #define S32_FRAME_ABANDONED_SP 120  // the lowest stack pointer of frames left without unwinding
 #define S32_FRAME_STACK_LOW 128     // the lowest address of this thread's stack
+#define S32_FRAME_X87_ENV 136       // 28 bytes: the x87 environment, for its tag word
 
 // While a run is in its calls, the cursor lives at this offset from the loop's stack pointer. The
 // 32 bytes just above the candidate's return address stay unused: a candidate that writes there,
@@ -50,6 +53,14 @@
 #define S32_REASON_DIRECTION_FLAG 8
 #define S32_REASON_X87_CONTROL 9
 #define S32_REASON_MXCSR 10
+#define S32_REASON_X87_STACK 11     // a value left on the x87 stack, or MMX state without EMMS
+#define S32_REASON_UPPER_VECTOR 12  // the upper halves of the vector registers left in use
+
+// The XINUSE bits of the upper halves that VZEROUPPER clears: YMM_Hi128 and ZMM_Hi256.
+#define S32_XINUSE_UPPER_MASK 0x44
+// The tag word of an empty x87 stack, at this offset in the environment.
+#define S32_X87_ENV_TAG 8
+#define S32_X87_TAG_EMPTY 0xFFFF
 
 // The MXCSR bits a callee must preserve: the control bits, not the sticky exception flags.
 #define S32_MXCSR_CONTROL_MASK 0xFFC0
@@ -72,7 +83,7 @@ struct TCallFrame {
   uint8_t Checks;
   uint8_t Fast;
   uint8_t Verified;
-  uint8_t Padding1;
+  uint8_t UpperCheck;
   uint16_t X87Cw;
   uint16_t ScratchCw;
   uint32_t Mxcsr;
@@ -83,6 +94,7 @@ struct TCallFrame {
   uint32_t Padding2;
   uint64_t AbandonedSp;
   uint64_t StackLow;
+  uint8_t X87Env[32];
   // C++ only from here on.
   const TTextRef* Texts;
   TCallResult* Results;
@@ -93,6 +105,8 @@ struct TCallFrame {
   TCallResult* StalledCursor;
   // The portable call's recovery point while it is in calls (a sigjmp_buf), else null.
   void* PortableRecovery;
+  // What the last fault of this thread did to guarded texts (TTextFault).
+  uint8_t TextFault;
 
   std::size_t Index() const { return static_cast<std::size_t>(Cursor - Results); }
   const TTextRef& Text() const { return Texts[Index()]; }
@@ -116,6 +130,8 @@ static_assert(offsetof(TCallFrame, Reason) == S32_FRAME_REASON);
 static_assert(offsetof(TCallFrame, Signal) == S32_FRAME_SIGNAL);
 static_assert(offsetof(TCallFrame, AbandonedSp) == S32_FRAME_ABANDONED_SP);
 static_assert(offsetof(TCallFrame, StackLow) == S32_FRAME_STACK_LOW);
+static_assert(offsetof(TCallFrame, UpperCheck) == S32_FRAME_UPPER_CHECK);
+static_assert(offsetof(TCallFrame, X87Env) == S32_FRAME_X87_ENV);
 // The loop stores a result as one 8-byte word, the value, then Rejected as its fifth byte, and
 // finds a text at twice its result's offset.
 static_assert(sizeof(TCallResult) == 8 && offsetof(TCallResult, Rejected) == 4);

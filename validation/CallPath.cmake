@@ -6,7 +6,8 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 endif()
 
 find_package(Threads REQUIRED)
-target_sources(s32_validation PRIVATE CandidateCall.cpp CallThread.cpp FaultGuard.cpp)
+target_sources(s32_validation PRIVATE CandidateCall.cpp CallThread.cpp FaultGuard.cpp
+                                     GuardedTexts.cpp)
 target_link_libraries(s32_validation PUBLIC Threads::Threads)
 if(S32_PORTABLE_CALLS)
   target_sources(s32_validation PRIVATE CallRunPortable.cpp)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "validation/CallFrame.h"
 
@@ -21,7 +22,8 @@ struct TRun {
   // Broken, Unverified: what was broken. Thrown: what the candidate left changed of the direction
   // flag, the x87 control word and MXCSR (put back already), or 0.
   uint32_t Reason = 0;
-  int Signal = 0;  // Faulted
+  int Signal = 0;         // Faulted
+  uint8_t TextFault = 0;  // Faulted: on guarded texts (TTextFault)
   // Thrown: the calls of this run before Index kept their registers (so need no second look).
   bool Verified = false;
   std::exception_ptr Exception;   // Thrown
@@ -44,6 +46,18 @@ enum class TChecks : uint8_t {
 // Calls the frame's candidate on texts [from, to) with fresh register values. The portable runs
 // check nothing, and every one of them is Verified.
 TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks checks);
+
+// The processor tells whether the upper halves of the vector registers are in use (XGETBV 1), and
+// the answer follows VZEROUPPER (some report them in use for ever): the check of runs is on.
+bool UpperVectorStateReported();
+
+// After calls outside a run of checked calls (a timed loop): what they left of the x87 stack and
+// the upper vector state (S32_REASON_X87_STACK, S32_REASON_UPPER_VECTOR, 0 for nothing), with the
+// harness's put back.
+uint32_t LeftStateReason();
+
+// What the failure reports call a broken rule (S32_REASON_...): "r14 not preserved".
+std::string CallingConventionReason(uint32_t reason);
 
 // The result of the call in progress: safe to call from the watchdog for another thread (whose
 // stack it may read) and from a signal handler.

@@ -1,3 +1,4 @@
+#include <cpuid.h>
 #include <cxxabi.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -12,6 +13,7 @@ extern "C" {
 // validation/CallBatch.S
 uint32_t S32RunCalls();
 uint32_t S32ControlReason();
+uint32_t S32StateReason();
 void S32RejectionEntry();
 void S32CallRecovery();
 }
@@ -76,6 +78,7 @@ TRun RunCalls(TThreadCallState& state, std::size_t from, std::size_t to, TChecks
   if (run.Exit != kExitThrown) {
     run.Reason = frame.Reason;
     run.Signal = static_cast<int>(frame.Signal);
+    run.TextFault = frame.TextFault;
   }
   return run;
 }
@@ -116,4 +119,23 @@ bool EndRunOfCalls(TCallFrame& frame, void* signalContext, uint32_t exit, int si
   registers[REG_RSP] = static_cast<greg_t>(frame.LoopRsp);
   registers[REG_EFL] &= ~static_cast<greg_t>(kDirectionFlag);
   return true;
+}
+
+bool UpperVectorStateReported() {
+  constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28, kXcr0Avx = 1u << 2, kXinuse = 1u << 2;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & kOsXsave) == 0 || (ecx & kAvx) == 0) {
+    return false;
+  }
+  unsigned xcr0 = 0, high = 0;
+  asm volatile("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+  if ((xcr0 & kXcr0Avx) == 0) return false;
+  if (__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) == 0 || (eax & kXinuse) == 0) return false;
+  unsigned inUse = 0;
+  asm volatile("vzeroupper\n\txgetbv" : "=a"(inUse), "=d"(high) : "c"(1));
+  return (inUse & S32_XINUSE_UPPER_MASK) == 0;
+}
+
+uint32_t LeftStateReason() {
+  return S32StateReason();
 }

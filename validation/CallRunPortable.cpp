@@ -47,6 +47,7 @@ TRun RunCalls(TThreadCallState&, std::size_t from, std::size_t to, TChecks) {
     fesetenv(&environment);
     run.Exit = frame.Exit;
     run.Signal = static_cast<int>(frame.Signal);
+    run.TextFault = frame.TextFault;
   }
   frame.PortableRecovery = nullptr;
   run.Index = frame.Index();
@@ -66,4 +67,12 @@ bool EndRunOfCalls(TCallFrame& frame, void*, uint32_t exit, int signal) {
   frame.Exit = exit;
   frame.Signal = static_cast<uint32_t>(signal);
   siglongjmp(*recovery, 1);
+}
+
+bool UpperVectorStateReported() {
+  return false;
+}
+
+uint32_t LeftStateReason() {
+  return 0;
 }

@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,7 @@
 
 #include "validation/CallFrame.h"
 #include "validation/CallRun.h"
+#include "validation/GuardedTexts.h"
 
 __thread TCallFrame S32CallFrame;
 
@@ -56,6 +60,40 @@ void PassOn(int signal, siginfo_t* info, void* context) {
   raise(signal);
 }
 
+// A page fault by a write (the processor's error code, x86-64 only).
+bool FaultWrote(int signal, void* context) {
+#if defined(__x86_64__)
+  constexpr greg_t kWriteAccess = 2;
+  return signal == SIGSEGV &&
+         (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & kWriteAccess) != 0;
+#else
+  (void)signal;
+  (void)context;
+  return false;
+#endif
+}
+
+// Read before any signal: sysconf is no function for a signal handler.
+const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+
+// What a fault at `address` did to guarded texts or, in a run of calls, to the text of the call
+// in progress: a write into it, an access within a page before or after it.
+TTextFault FaultOnTexts(const TCallFrame& frame, const void* address, bool write) {
+  const TTextFault guarded = TextFaultAt(address, write);
+  if (guarded != TTextFault::None || frame.LoopRsp == 0 || frame.Texts == nullptr) return guarded;
+  const TCallResult* const cursor = CurrentCursor(frame);
+  if (cursor < frame.Results || cursor >= frame.CursorEnd) return TTextFault::None;
+  const TTextRef& text = frame.Texts[cursor - frame.Results];
+  if (text.Chars == nullptr) return TTextFault::None;
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  const auto first = reinterpret_cast<uintptr_t>(text.Chars);
+  const uintptr_t last = first + text.Length;  // its NUL
+  const uintptr_t page = kPageSize;
+  if (at >= first && at <= last) return write ? TTextFault::Written : TTextFault::None;
+  if (at + page >= first && at < last + page) return TTextFault::Outside;
+  return TTextFault::None;
+}
+
 // The watchdog found the current call of this thread's run stalled, and it still is.
 bool CallStalled(const TCallFrame& frame) {
   return __atomic_load_n(&frame.StalledGeneration, __ATOMIC_ACQUIRE) == frame.Generation &&
@@ -69,24 +107,34 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     if (!(CallStalled(frame) && EndRunOfCalls(frame, context, S32_EXIT_TIMED_OUT, 0))) {
       JumpToExpiredFaultGuard();
     }
-  } else if (!EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
+  } else {
+    frame.TextFault =
+        static_cast<uint8_t>(FaultOnTexts(frame, info->si_addr, FaultWrote(signal, context)));
+    if (EndRunOfCalls(frame, context, S32_EXIT_FAULTED, signal)) {
+      errno = savedErrno;
+      return;
+    }
     JumpToInnermostFaultGuard(signal);
     PassOn(signal, info, context);
   }
   errno = savedErrno;
 }
 
+// The handlers' action, the disposition the harness keeps for every signal it handles.
+struct sigaction harnessAction {};
+
 void InstallHandlers() {
-  struct sigaction action {};
-  action.sa_sigaction = OnSignal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
-  sigaddset(&action.sa_mask, WatchdogSignal());
+  harnessAction.sa_sigaction = OnSignal;
+  harnessAction.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigemptyset(&harnessAction.sa_mask);
+  for (const int signal : kFaultSignals) sigaddset(&harnessAction.sa_mask, signal);
+  sigaddset(&harnessAction.sa_mask, WatchdogSignal());
   for (std::size_t i = 0; i < std::size(kFaultSignals); ++i) {
-    sigaction(kFaultSignals[i], &action, &previousActions[i]);
+    sigaction(kFaultSignals[i], &harnessAction, &previousActions[i]);
   }
-  sigaction(WatchdogSignal(), &action, nullptr);
+  sigaction(WatchdogSignal(), &harnessAction, nullptr);
+  // As the kernel gives it back, flags included, for comparing.
+  sigaction(WatchdogSignal(), nullptr, &harnessAction);
 }
 
 uint64_t StackLowAddress() {
@@ -104,6 +152,57 @@ uint64_t SplitMix64(uint64_t& state) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
   return z ^ (z >> 31);
+}
+
+// The batches of checked calls in flight, one slot per thread, so that a thread that finds a
+// disposition changed (a process-wide state) knows whether another candidate's batch ran beside
+// its own, which may have changed it instead.
+struct TInFlight {
+  std::atomic<bool> Taken{false};
+  std::atomic<const void*> Candidate{nullptr};
+  std::atomic<bool> Overlapped{false};
+};
+constexpr int kInFlightSlots = 256;
+TInFlight inFlight[kInFlightSlots];
+std::atomic<int> inFlightEnd{0};  // one past the highest slot ever taken
+
+// This thread's slot, for a child of fork, which has only the forking thread.
+thread_local int ownInFlightSlot = -1;
+
+void KeepOnlyOwnInFlightSlot() {
+  for (TInFlight& slot : inFlight) {
+    slot.Candidate.store(nullptr);
+    slot.Taken.store(false);
+  }
+  if (ownInFlightSlot >= 0) inFlight[ownInFlightSlot].Taken.store(true);
+}
+
+int TakeInFlightSlot() {
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, KeepOnlyOwnInFlightSlot); });
+  for (int slot = 0; slot < kInFlightSlots; ++slot) {
+    bool free = false;
+    if (inFlight[slot].Taken.compare_exchange_strong(free, true)) {
+      int end = inFlightEnd.load();
+      while (end < slot + 1 && !inFlightEnd.compare_exchange_weak(end, slot + 1)) {
+      }
+      ownInFlightSlot = slot;
+      return slot;
+    }
+  }
+  return -1;
+}
+
+// The longest run of calls of one candidate between two looks at the signal state.
+constexpr int64_t kSignalLookIntervalNs = 1'000'000;
+
+// By the kernel's part of the sets: the C library's have room for more, left undefined.
+bool SameSet(const sigset_t& a, const sigset_t& b) {
+  return memcmp(&a, &b, (SIGRTMAX + 7) / 8) == 0;
+}
+
+bool SameAction(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags && SameSet(a.sa_mask, b.sa_mask);
 }
 
 int64_t PollInterval(int64_t timeoutNs) {
@@ -253,10 +352,75 @@ class TWatchdog {
   std::atomic<int64_t> plannedLook_{0};
 };
 
+TSignalState TSignalState::Now() {
+  TSignalState state;
+  memset(&state, 0, sizeof state);
+  pthread_sigmask(SIG_BLOCK, nullptr, &state.mask_);
+  return state;
+}
+
+std::string TSignalState::PutBackChanges(const TSignalState& now, bool ownDispositions) const {
+  std::string changes;
+  const auto add = [&changes](const std::string& change) {
+    changes += (changes.empty() ? "" : ", ") + change;
+  };
+  if (!SameSet(mask_, now.mask_)) {
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    add("signal mask changed");
+  }
+  // The dispositions are the process's: each is the harness's own, whichever thread looks.
+  const auto putBack = [&add, ownDispositions](int signal, const std::string& name) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigaction(signal, nullptr, &action);
+    if (SameAction(action, harnessAction)) return;
+    sigaction(signal, &harnessAction, nullptr);
+    if (ownDispositions) add("disposition of " + name + " changed");
+  };
+  for (const int signal : kFaultSignals) putBack(signal, "SIG" + std::string(sigabbrev_np(signal)));
+  putBack(WatchdogSignal(), "the watchdog's signal");
+  return changes;
+}
+
+void TThreadCallState::BeforeBatch(const void* candidate) {
+  if (inFlightSlot_ >= 0) {
+    TInFlight& mine = inFlight[inFlightSlot_];
+    mine.Overlapped.store(false);
+    mine.Candidate.store(candidate);
+    const int end = inFlightEnd.load();
+    for (int slot = 0; slot < end; ++slot) {
+      if (slot == inFlightSlot_) continue;
+      const void* const other = inFlight[slot].Candidate.load();
+      if (other == nullptr || other == candidate) continue;
+      mine.Overlapped.store(true);
+      inFlight[slot].Overlapped.store(true);
+    }
+  }
+  firstBatch_ = candidate != signalCandidate_;
+  if (!firstBatch_) return;
+  signalCandidate_ = candidate;
+  harnessSignals_ = TSignalState::Now();
+}
+
+std::string TThreadCallState::AfterBatch(bool ended) {
+  bool alone = true;
+  if (inFlightSlot_ >= 0) {
+    TInFlight& mine = inFlight[inFlightSlot_];
+    mine.Candidate.store(nullptr);
+    alone = !mine.Overlapped.load();
+  }
+  const int64_t now = MonotonicNanoseconds();
+  if (!firstBatch_ && !ended && now - signalsComparedAt_ < kSignalLookIntervalNs) return {};
+  signalsComparedAt_ = now;
+  return harnessSignals_.PutBackChanges(TSignalState::Now(), alone);
+}
+
 TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallFrame) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandlers);
   frame_->StackLow = StackLowAddress();
+  static const bool upperReported = UpperVectorStateReported();
+  frame_->UpperCheck = upperReported ? 1 : 0;
   random_ = std::random_device{}() ^ reinterpret_cast<uint64_t>(this) ^
             static_cast<uint64_t>(MonotonicNanoseconds());
   stack_t current{};
@@ -273,10 +437,15 @@ TThreadCallState::TThreadCallState() : thread_(pthread_self()), frame_(&S32CallF
     alternateStackSize_ = kAlternateStackSize;
   }
   TWatchdog::Instance().Add(this);
+  inFlightSlot_ = TakeInFlightSlot();
 }
 
 TThreadCallState::~TThreadCallState() {
   TWatchdog::Instance().Remove(this);
+  if (inFlightSlot_ >= 0) {
+    inFlight[inFlightSlot_].Candidate.store(nullptr);
+    inFlight[inFlightSlot_].Taken.store(false);
+  }
   if (alternateStack_ != nullptr) {
     stack_t disable{};
     disable.ss_flags = SS_DISABLE;

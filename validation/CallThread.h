@@ -1,18 +1,32 @@
 #pragma once
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TCallFrame;
 
-// What each thread that calls candidates owns: an alternate signal stack (so that a candidate
-// that runs out of stack is caught), a random generator of its own for the register values, and
-// a place in the watchdog's list. Created on the thread's first checked call or fault guard,
-// released when the thread ends. Creating the first one installs the process's handlers for
-// SIGSEGV, SIGBUS, SIGILL, SIGFPE and the watchdog's signal, once, and starts the watchdog.
+// The signal state the harness relies on: this thread's signal mask, and the process's
+// dispositions of the fault signals and the watchdog's signal, which are always the harness's
+// handlers.
+class TSignalState {
+ public:
+  // The state now.
+  static TSignalState Now();
+  // What differs in `now` from this, or in the dispositions from the harness's ("signal mask
+  // changed", "disposition of SIGSEGV changed"), empty when nothing; all of it is put back. A
+  // changed disposition is told only when `ownDispositions`: the caller knows no other candidate
+  // ran meanwhile that may have changed it.
+  std::string PutBackChanges(const TSignalState& now, bool ownDispositions = true) const;
+
+ private:
+  sigset_t mask_;
+};
+
 class TThreadCallState {
  public:
   TThreadCallState();
@@ -34,6 +48,15 @@ class TThreadCallState {
   void SetGuardDeadline(int64_t deadline);
   int64_t GuardDeadline() const { return guardDeadline_.load(std::memory_order_relaxed); }
 
+  // Around a batch of checked calls of `candidate`: the signal state as the harness set it is
+  // taken before the first batch of each candidate, and compared after a batch whenever a
+  // look is due (at the first batch of a candidate, after one that ended abnormally, and at
+  // least every millisecond of calls), so that the check costs little on long runs of short
+  // batches. What a candidate changed is put back before the harness goes on.
+  void BeforeBatch(const void* candidate);
+  // What the batch changed (TSignalState::PutBackChanges), empty when nothing or not looked at.
+  std::string AfterBatch(bool ended);
+
  private:
   friend class TWatchdog;
 
@@ -51,6 +74,13 @@ class TThreadCallState {
   int64_t seenSince_ = 0;
   bool stallSignalled_ = false;
   int64_t guardSignalledFor_ = 0;
+  // This thread's place in the table of batches in flight, or -1 when the table is full.
+  int inFlightSlot_ = -1;
+  // The signal check's: the candidate whose harness state is kept, and when it was last compared.
+  const void* signalCandidate_ = nullptr;
+  TSignalState harnessSignals_{};
+  int64_t signalsComparedAt_ = 0;
+  bool firstBatch_ = false;
 };
 
 // This thread's state, created on first use.

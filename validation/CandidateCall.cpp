@@ -1,5 +1,6 @@
 #include "validation/CandidateCall.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "validation/CallRun.h"
 #include "validation/CallThread.h"
 #include "validation/FaultGuard.h"
+#include "validation/GuardedTexts.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ std::string BrokenReason(uint32_t reason) {
       return "x87 control word changed";
     case S32_REASON_MXCSR:
       return "MXCSR changed";
+    case S32_REASON_X87_STACK:
+      return "x87 stack not empty: missing EMMS";
+    case S32_REASON_UPPER_VECTOR:
+      return "upper vector state dirty: missing VZEROUPPER";
     default:
       return std::string(kRegisterNames[reason - 1]) + " not preserved";
   }
@@ -166,7 +172,10 @@ class TBatch {
     if (run.Exit == S32_EXIT_TIMED_OUT) {
       return Ended(run.Index, TBatchEnd::TimedOut, DidNotReturnMessage(timeoutSeconds_));
     }
-    return Ended(run.Index, TBatchEnd::Faulted, ExternalExceptionMessage(run.Signal));
+    const auto onTexts = static_cast<TTextFault>(run.TextFault);
+    return Ended(run.Index, TBatchEnd::Faulted,
+                 onTexts != TTextFault::None ? TextFaultMessage(onTexts)
+                                             : ExternalExceptionMessage(run.Signal));
   }
 
   TThreadCallState& state_;
@@ -175,7 +184,56 @@ class TBatch {
   TChecks checks_ = TChecks::Deferred;
 };
 
+std::atomic<bool> bareCalls{false};
+std::atomic<uint64_t> bareCallNanoseconds{0};
+std::atomic<uint64_t> bareCallTexts{0};
+std::atomic<uint64_t> bareOtherTexts{0};
+
+// The calls of a batch in a plain loop; a rejection costs its throw and catch.
+TBatchOutcome BareBatch(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                        TCallResult* results) {
+  const int64_t start = MonotonicNanoseconds();
+  std::size_t i = 0;
+  bool threw = false;
+  TBatchOutcome outcome = Ended(texts.size(), TBatchEnd::Completed);
+  while (i < texts.size()) {
+    try {
+      for (; i < texts.size(); ++i) {
+        results[i].Value = candidate(texts[i].Chars, texts[i].Length);
+        results[i].Rejected = false;
+      }
+    } catch (const EConvertError& error) {
+      threw = true;
+      if (!QuotesWholeText(error, texts[i])) {
+        outcome = Ended(i, TBatchEnd::Raised, {}, std::current_exception());
+        break;
+      }
+      results[i++] = TCallResult{0, true};
+    } catch (...) {
+      threw = true;
+      outcome = Ended(i, TBatchEnd::Raised, {}, std::current_exception());
+      break;
+    }
+  }
+  const int64_t end = MonotonicNanoseconds();
+  if (threw) {
+    bareOtherTexts.fetch_add(texts.size(), std::memory_order_relaxed);
+  } else {
+    bareCallNanoseconds.fetch_add(static_cast<uint64_t>(end - start), std::memory_order_relaxed);
+    bareCallTexts.fetch_add(texts.size(), std::memory_order_relaxed);
+  }
+  return outcome;
+}
+
 }  // namespace
+
+void MeasureBareCalls(bool on) {
+  bareCalls.store(on);
+}
+
+TBareCallCount TakeBareCallCount() {
+  return {bareCallNanoseconds.exchange(0), bareCallTexts.exchange(0), bareOtherTexts.exchange(0)};
+}
 
 bool QuotesWholeText(const EConvertError& error, const TTextRef& text) {
   const std::string_view message = error.Message();
@@ -191,6 +249,7 @@ bool QuotesWholeText(const EConvertError& error, const TTextRef& text) {
 
 TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                             TCallResult* results, const TCallSettings& settings) {
+  if (bareCalls.load(std::memory_order_relaxed)) return BareBatch(candidate, texts, results);
   TThreadCallState& state = ThisThreadCallState();
   const TOuterBatch outer;
   TCallFrame& frame = S32CallFrame;
@@ -199,5 +258,16 @@ TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TText
   frame.Results = results;
   frame.Fast = settings.FastRejection;
   const TWatched watched(state, settings.TimeoutSeconds);
-  return TBatch(state, texts.size(), settings.TimeoutSeconds).Run();
+  state.BeforeBatch(reinterpret_cast<const void*>(candidate));
+  TBatchOutcome outcome = TBatch(state, texts.size(), settings.TimeoutSeconds).Run();
+  std::string signals = state.AfterBatch(outcome.End != TBatchEnd::Completed);
+  // Changed signal state is seen after the batch: it fails the batch's last call.
+  if (!signals.empty() && outcome.End == TBatchEnd::Completed) {
+    outcome = Ended(texts.size() - 1, TBatchEnd::Broken, std::move(signals));
+  }
+  return outcome;
+}
+
+std::string CallingConventionReason(uint32_t reason) {
+  return BrokenReason(reason);
 }

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "candidates/StrToInt32RTLUnit.h"
+#include "candidates/TextRef.h"
 
 // The one way the engine calls a candidate during validation (and the benchmark's probe): a batch
 // of texts, each call checked. Nothing a candidate does can leave the harness in a state it did
 // not choose: registers, stack pointer, flags and floating-point control are checked and put back,
 // processor faults and calls that never return end the batch instead of the process.
-
-// One text handed to a candidate: its characters (followed by a NUL in storage), or nullptr for
-// the empty text without storage.
-struct TTextRef {
-  const char* Chars = nullptr;
-  std::size_t Length = 0;
-};
 
 // What one call gave when it ended one of the two ordinary ways.
 struct TCallResult {
@@ -31,7 +25,9 @@ enum class TBatchEnd : uint8_t {
   Completed,  // every text has its result
   Raised,     // the candidate raised something other than the rejection of the whole text
   Broken,     // it broke the calling convention: a callee-saved register, the stack pointer, the
-              // direction flag, the x87 control word or MXCSR was not preserved
+              // direction flag, the x87 control word or MXCSR was not preserved, the x87 stack or
+              // the upper halves of the vector registers were left in use, or the signal
+              // dispositions or mask were changed (put back before the harness goes on)
   Faulted,    // a processor fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a stack overflow)
   TimedOut,   // the call did not return within the call timeout
 };
@@ -62,3 +58,18 @@ struct TCallSettings {
 // On hosts other than x86-64 the register and flag checks are left out (a plain call).
 TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                             TCallResult* results, const TCallSettings& settings = {});
+
+// For measuring what the checks cost against bare conversions of the same texts: while on, every
+// batch of the process is called plainly instead (no checks, no fault guard, rejections thrown
+// and caught as outside validation). The batches in which every call returned a value are timed
+// and counted, summed over the threads; the others, whose time is the throws', only counted.
+// Only for a program that measures: a fault ends the process.
+void MeasureBareCalls(bool on);
+
+struct TBareCallCount {
+  uint64_t Nanoseconds = 0;  // of the batches timed
+  uint64_t Texts = 0;        // in the batches timed
+  uint64_t OtherTexts = 0;   // in the batches with a rejection or another exception
+};
+// The counts since they were last taken; taking them resets them.
+TBareCallCount TakeBareCallCount();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "validation/CandidateCall.h"
+#include "validation/GuardedTexts.h"
 
 // The validation tests as the engine runs them. A test is either a sequence, an indexable list of
 // texts with one check each that ends at its first failing text, which the engine cuts into
@@ -197,11 +198,11 @@ TTextFailure FailureAt(const TTextBatch& batch, std::size_t k, const TBatchOutco
 // indices [first, first + count) in texts[0, count), ValueAt(index) gives a text's value; both
 // see the indices in order.
 template <typename TSource>
-concept TValueEnumeration =
-    requires(TSource& source, uint64_t index, std::size_t count, TTextRef* texts) {
-      source.WriteTexts(index, count, texts);
-      { source.ValueAt(index) } -> std::same_as<int32_t>;
-    };
+concept TValueEnumeration = requires(TSource& source, uint64_t index, std::size_t count,
+                                     TTextRef* texts) {
+  source.WriteTexts(index, count, texts);
+  { source.ValueAt(index) } -> std::same_as<int32_t>;
+};
 
 // Checks the texts [begin, end) that `source` makes. A TValueEnumeration fills whole batches;
 // any other source is asked for the indices in order, each once: Make(index, slot, text,
@@ -211,12 +212,14 @@ template <typename TSource>
 std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExceptions others,
                                        TSource& source, uint64_t begin, uint64_t end) {
   const auto batch = std::make_unique<TTextBatch>();
+  TGuardedSlots& guardedSlots = ThisThreadGuardedSlots();
   for (uint64_t index = begin; index < end;) {
     if (context.ShouldStop(index)) return std::nullopt;
     const uint64_t batchEnd = end - index < kBatchTexts ? end : index + kBatchTexts;
     if constexpr (TValueEnumeration<TSource>) {
       const auto count = static_cast<std::size_t>(batchEnd - index);
       source.WriteTexts(index, count, batch->Texts);
+      const TGuardedShare guarded(guardedSlots, batch->Texts, count, index / kBatchTexts);
       const TBatchOutcome outcome =
           CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
       std::size_t k = 0;
@@ -238,6 +241,7 @@ std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExcep
         }
       }
       if (count == 0) continue;
+      const TGuardedShare guarded(guardedSlots, batch->Texts, count, index / kBatchTexts);
       const TBatchOutcome outcome =
           CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
       if (auto failure = FirstFailure(*batch, outcome, others)) return failure;

@@ -10,7 +10,9 @@
 
 #include "candidates/StrToInt32RTLUnit.h"
 #include "validation/CallFrame.h"
+#include "validation/CallRun.h"
 #include "validation/CallThread.h"
+#include "validation/GuardedTexts.h"
 
 namespace {
 
@@ -98,15 +100,24 @@ void RunWithFaultGuard(const std::function<void()>& action, double timeLimitSeco
   if (timeLimitSeconds > 0) {
     guard.Deadline = MonotonicNanoseconds() + SecondsToNanoseconds(timeLimitSeconds);
   }
+  const TSignalState signals = TSignalState::Now();
   const TActiveGuard active(guard, state);
   // Saving the signal mask lets the jump back unblock the signal that is being handled.
   if (sigsetjmp(guard.Recovery, 1) != 0) {
+    const auto onTexts = static_cast<TTextFault>(S32CallFrame.TextFault);
+    LeftStateReason();
     fesetenv(&environment);
     PutBack(snapshot, state);
+    signals.PutBackChanges(TSignalState::Now());
     if (guard.Cause == kTimeLimitPassed) throw ETimedOut(DidNotReturnMessage(timeLimitSeconds));
+    if (onTexts != TTextFault::None) throw EExternal(TextFaultMessage(onTexts));
     throw EExternal(ExternalExceptionMessage(guard.Cause));
   }
   action();
+  const uint32_t left = LeftStateReason();
+  std::string broken = signals.PutBackChanges(TSignalState::Now());
+  if (left != 0) broken = CallingConventionReason(left) + (broken.empty() ? "" : ", " + broken);
+  if (!broken.empty()) throw EBrokenState(broken);
 }
 
 std::string ExternalExceptionMessage(int signal) {

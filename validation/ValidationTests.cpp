@@ -233,7 +233,9 @@ struct TPrefixedCharacterSource : TReferenceSourceDefaults {
 };
 
 // Test 27: "$", six characters of HexDigitCharacters (the first varying slowest), "FF". The
-// value follows from the digits: the text is eight hexadecimal digits, a 32-bit pattern.
+// value follows from the digits: the text is eight hexadecimal digits, a 32-bit pattern. From
+// text to text only the characters that change are changed, in the six held here and in the
+// pattern, and each text copies the six.
 class THexDigitCombinationSource : public TSourceDefaults {
  public:
   static constexpr std::size_t kVarying = 6;
@@ -247,6 +249,10 @@ class THexDigitCombinationSource : public TSourceDefaults {
   }
   THexDigitCombinationSource(const TParameters&, const TChunkContext&, uint64_t begin) {
     for (std::size_t p = kVarying; p-- > 0; begin /= kChoices) choice_[p] = begin % kChoices;
+    for (std::size_t p = 0; p < kVarying; ++p) {
+      digits_[p] = HexDigitCharacters[choice_[p]];
+      pattern_ = pattern_ << 4 | DigitValue(choice_[p]);
+    }
     for (std::size_t slot = 0; slot < kBatchTexts; ++slot) {
       char* const out = slots_.Slot(slot);
       out[0] = '$';
@@ -259,13 +265,9 @@ class THexDigitCombinationSource : public TSourceDefaults {
     first_ = first;
     for (std::size_t k = 0; k < count; ++k) {
       char* const out = slots_.Slot(k);
-      uint32_t pattern = 0;
-      for (std::size_t p = 0; p < kVarying; ++p) {
-        out[1 + p] = HexDigitCharacters[choice_[p]];
-        pattern = pattern << 4 | DigitValue(choice_[p]);
-      }
+      std::memcpy(out + 1, digits_, kVarying);
       texts[k] = {out, kLength};
-      values_[k] = static_cast<int32_t>(pattern << 8 | 0xFF);
+      values_[k] = static_cast<int32_t>(pattern_ << 8 | 0xFF);
       Advance();
     }
   }
@@ -276,13 +278,22 @@ class THexDigitCombinationSource : public TSourceDefaults {
   static uint32_t DigitValue(std::size_t choice) {
     return static_cast<uint32_t>(choice < 16 ? choice : choice - 6);
   }
-  // The last of the six characters varies fastest.
+  // The last of the six characters varies fastest; a carry sets it back to the first choice.
   void Advance() {
-    std::size_t p = kVarying;
-    while (p > 0 && ++choice_[p - 1] == kChoices) choice_[--p] = 0;
+    for (std::size_t p = kVarying; p-- > 0;) {
+      const unsigned shift = static_cast<unsigned>(4 * (kVarying - 1 - p));
+      const uint32_t old = DigitValue(choice_[p]);
+      const bool carry = ++choice_[p] == kChoices;
+      if (carry) choice_[p] = 0;
+      digits_[p] = HexDigitCharacters[choice_[p]];
+      pattern_ = pattern_ - (old << shift) + (DigitValue(choice_[p]) << shift);
+      if (!carry) return;
+    }
   }
 
   std::size_t choice_[kVarying] = {};
+  char digits_[kVarying] = {};
+  uint32_t pattern_ = 0;
   uint64_t first_ = 0;
   int32_t values_[kBatchTexts] = {};
   TShortSlots slots_;
@@ -396,8 +407,8 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   static constexpr int64_t kBlockValues = 10000;
   static constexpr int64_t kBlocksEnd = 2147480000;
   static constexpr uint64_t kBlocks = (kBlocksEnd - 1) / kBlockValues;
-  static constexpr uint64_t kRangeStages = (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) +
-                                           (2147483648 - 2147480000 + 1);
+  static constexpr uint64_t kRangeStages =
+      (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) + (2147483648 - 2147480000 + 1);
   static constexpr uint64_t kStageBlocks = kBlocks * kBlockValues;
   static uint64_t Count(const TParameters&) { return kRangeStages + 2 * kStageBlocks; }
 

@@ -7,7 +7,10 @@
    it; `length` counts every character (NULs included) and serves only to quote the whole text
    when the candidate rejects it by calling RaiseInvalidInteger(chars, length). It never writes
    into the text, keeps no state between calls and allocates nothing. The empty text may come as
-   a null `chars`.
+   a null `chars`. A word-at-a-time scan may read whole aligned words (up to 8 bytes) that hold a
+   character of the text or its first NUL: such a word never crosses a page. The tool hands texts
+   read-only, some at a page start or end beside an inaccessible page, so a write into the text
+   or a read before it or past the NUL's aligned word fails the candidate.
 
    A library exports one function, strtoint32_candidates, which returns its description: the
    interface version, the size of the description and its entries. Entry names follow

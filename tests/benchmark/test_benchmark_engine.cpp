@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "benchmark/BenchmarkCheck.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "data/BenchmarkData.h"
@@ -441,3 +443,18 @@ TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
 }
 
 }  // namespace
+
+TEST(BenchmarkFigures, ANanInfiniteOrNegativeFigureFailsItsEntryWithTheReason) {
+  const struct {
+    double Figure;
+    const char* Reason;
+  } cases[] = {
+      {0, ""},
+      {42.5, ""},
+      {std::numeric_limits<double>::quiet_NaN(), "the figure of SubBench2 is nan"},
+      {std::numeric_limits<double>::infinity(), "the figure of SubBench2 is infinite"},
+      {-std::numeric_limits<double>::infinity(), "the figure of SubBench2 is infinite"},
+      {-9.22337204e18, "the figure of SubBench2 is negative"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnsoundFigure(1, c.Figure), c.Reason) << c.Figure;
+}

@@ -4,6 +4,7 @@
 
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
+#include "validation/CallRun.h"
 
 TCallResult ReferenceResult(const AnsiString& text) {
   int32_t value = 0;
@@ -51,6 +52,14 @@ TControlState ReadControlState() {
   asm volatile("fnstcw %0" : "=m"(state.X87ControlWord));
   asm volatile("pushfq\n\tpopq %0" : "=r"(flags));
   state.DirectionFlag = (flags & 0x400) != 0;
+  uint16_t environment[14];
+  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment));
+  state.X87TagWord = environment[4];
+  if (UpperVectorStateReported()) {
+    uint32_t inUse = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(inUse), "=d"(high) : "c"(1));
+    state.UpperVectorInUse = (inUse & S32_XINUSE_UPPER_MASK) != 0;
+  }
 #endif
   return state;
 }

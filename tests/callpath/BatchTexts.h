@@ -46,11 +46,14 @@ std::string EndName(TBatchEnd end);
 std::string ExceptionText(const TBatchOutcome& outcome);
 
 // What a candidate must leave as it found it besides registers: MXCSR, the x87 control word and
-// the direction flag (zero on hosts other than x86-64).
+// the direction flag, the x87 stack empty, the upper vector state clear where the processor
+// reports it (zero on hosts other than x86-64).
 struct TControlState {
   uint32_t Mxcsr = 0;  // its control bits
   uint16_t X87ControlWord = 0;
+  uint16_t X87TagWord = 0;
   bool DirectionFlag = false;
+  bool UpperVectorInUse = false;
   friend bool operator==(const TControlState&, const TControlState&) = default;
 };
 TControlState ReadControlState();

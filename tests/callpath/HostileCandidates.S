@@ -164,6 +164,28 @@
   on_seven ChangesR14OnSeven, "notq %r14"
   on_seven ChangesMxcsrOnSeven, flip_rounding_control
   on_seven LeavesDirectionFlagSetOnSeven, std
+  on_seven LeavesMmxStateOnSeven, "movd %eax, %mm0"
+
+/* Use MMX without EMMS: every x87 register tagged in use. */
+  function LeavesMmxState
+  call_reference
+  movd %eax, %mm0
+  ret
+  endfunc LeavesMmxState
+
+/* Pushes 1.0 on the x87 stack and leaves it there. */
+  function LeavesAValueOnTheX87Stack
+  call_reference
+  fld1
+  ret
+  endfunc LeavesAValueOnTheX87Stack
+
+/* Sets the upper half of ymm1 and returns without VZEROUPPER (AVX processors only). */
+  function LeavesTheUpperVectorStateDirty
+  call_reference
+  vpcmpeqd %ymm1, %ymm1, %ymm1
+  ret
+  endfunc LeavesTheUpperVectorStateDirty
 
 /* Writes the 32 bytes above its return address, as a Windows x64 callee may, then converts as the
    reference does. */

@@ -1,5 +1,6 @@
 #include "tests/callpath/HostileCandidates.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ const volatile char* ForbiddenPage() {
   return static_cast<const volatile char*>(page);
 }
 
+void ItsOwnHandler(int) {}
+
 }  // namespace
 
 int32_t RejectsAnotherTextInFrame(const char*, std::size_t) {
@@ -59,4 +62,42 @@ int32_t ReadsForbiddenMemory(const char*, std::size_t) {
 
 int32_t OverflowsTheStackInCpp(const char*, std::size_t) {
   return Deeper(0);
+}
+
+int32_t BlocksASignal(const char* chars, std::size_t length) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  return ReferenceStrToInt32(chars, length);
+}
+
+int32_t InstallsItsOwnSegvHandler(const char* chars, std::size_t length) {
+  struct sigaction action {};
+  action.sa_handler = ItsOwnHandler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+  return ReferenceStrToInt32(chars, length);
+}
+
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t WritesIntoItsText(const char* chars, std::size_t length) {
+  if (chars != nullptr) *const_cast<volatile char*>(chars) = chars[0];
+  return ReferenceStrToInt32(chars, length);
+}
+
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t ReadsBeforeItsText(const char* chars, std::size_t length) {
+  if (chars != nullptr) static_cast<void>(*(reinterpret_cast<const volatile char*>(chars) - 1));
+  return ReferenceStrToInt32(chars, length);
+}
+
+// Not instrumented: the harness is to see what it does, not a sanitizer.
+[[gnu::no_sanitize_address]] int32_t ReadsPastItsNulsPage(const char* chars, std::size_t length) {
+  if (chars != nullptr) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t next = (reinterpret_cast<uintptr_t>(chars + length) / page + 1) * page;
+    static_cast<void>(*reinterpret_cast<const volatile char*>(next));
+  }
+  return ReferenceStrToInt32(chars, length);
 }

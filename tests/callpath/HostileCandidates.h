@@ -23,6 +23,12 @@ int32_t ChangesX87ControlWord(const char* chars, std::size_t length);
 int32_t ChangesR14OnSeven(const char* chars, std::size_t length);
 int32_t ChangesMxcsrOnSeven(const char* chars, std::size_t length);
 int32_t LeavesDirectionFlagSetOnSeven(const char* chars, std::size_t length);
+int32_t LeavesMmxStateOnSeven(const char* chars, std::size_t length);
+// The reference's result, and the x87 or vector state left in use: MMX without EMMS, a value on
+// the x87 stack, the upper halves of ymm1 set without VZEROUPPER (for AVX processors only).
+int32_t LeavesMmxState(const char* chars, std::size_t length);
+int32_t LeavesAValueOnTheX87Stack(const char* chars, std::size_t length);
+int32_t LeavesTheUpperVectorStateDirty(const char* chars, std::size_t length);
 // Changes r14, then rejects its text by a tail jump to RaiseInvalidInteger_GAV.
 int32_t ChangesR14AndRejectsByJump(const char* chars, std::size_t length);
 // Rejects every text by a tail jump, quoting "other".
@@ -52,3 +58,11 @@ int32_t NeverReturnsInCpp(const char* chars, std::size_t length);
 int32_t ReadsForbiddenMemory(const char* chars, std::size_t length);
 // Recurses until the stack runs out.
 int32_t OverflowsTheStackInCpp(const char* chars, std::size_t length);
+// The reference's result, with SIGUSR2 blocked / SIGSEGV's handler replaced by one of its own.
+int32_t BlocksASignal(const char* chars, std::size_t length);
+int32_t InstallsItsOwnSegvHandler(const char* chars, std::size_t length);
+// The reference's result after writing its first character back into its text / reading the
+// byte before it / reading the first byte of the page after its NUL.
+int32_t WritesIntoItsText(const char* chars, std::size_t length);
+int32_t ReadsBeforeItsText(const char* chars, std::size_t length);
+int32_t ReadsPastItsNulsPage(const char* chars, std::size_t length);

@@ -13,6 +13,7 @@
 #include "candidates/StrToInt32RTLUnit.h"
 #include "tests/callpath/BatchTexts.h"
 #include "tests/callpath/HostileCandidates.h"
+#include "validation/CallRun.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ TBatchTexts HostileBatch() {
 
 constexpr std::size_t kIndexOf13 = 3;
 constexpr std::size_t kIndexOf7 = 5;
+constexpr std::size_t kLastIndex = 7;
 
 const std::string kSegmentationFault = "External exception SIGSEGV (Segmentation fault)";
 const std::string kOtherRejected = "EConvertError: 'other' is not a valid integer value";
 const std::string kTimedOut = "did not return within 0.2 s";
+const std::string kMissingEmms = "x87 stack not empty: missing EMMS";
 
 std::vector<THostileCase> HostileCases() {
   std::vector<THostileCase> cases = {
@@ -53,6 +56,10 @@ std::vector<THostileCase> HostileCases() {
       {"ReadsForbiddenMemory", ReadsForbiddenMemory, TBatchEnd::Faulted, 0, kSegmentationFault, ""},
       {"OverflowsTheStackInCpp", OverflowsTheStackInCpp, TBatchEnd::Faulted, 0, kSegmentationFault,
        ""},
+      // Seen after the batch, at its last text.
+      {"BlocksASignal", BlocksASignal, TBatchEnd::Broken, kLastIndex, "signal mask changed", ""},
+      {"InstallsItsOwnSegvHandler", InstallsItsOwnSegvHandler, TBatchEnd::Broken, kLastIndex,
+       "disposition of SIGSEGV changed", ""},
   };
 #if defined(__x86_64__)
   const std::vector<THostileCase> assembler = {
@@ -95,8 +102,17 @@ std::vector<THostileCase> HostileCases() {
       {"ChangesMxcsr", ChangesMxcsr, TBatchEnd::Broken, 0, "MXCSR changed", ""},
       {"ChangesX87ControlWord", ChangesX87ControlWord, TBatchEnd::Broken, 0,
        "x87 control word changed", ""},
+      {"LeavesMmxState", LeavesMmxState, TBatchEnd::Broken, 0, kMissingEmms, ""},
+      {"LeavesAValueOnTheX87Stack", LeavesAValueOnTheX87Stack, TBatchEnd::Broken, 0, kMissingEmms,
+       ""},
+      {"LeavesMmxStateOnSeven", LeavesMmxStateOnSeven, TBatchEnd::Broken, kIndexOf7, kMissingEmms,
+       ""},
   };
   cases.insert(cases.end(), breaking.begin(), breaking.end());
+  if (UpperVectorStateReported()) {
+    cases.push_back({"LeavesTheUpperVectorStateDirty", LeavesTheUpperVectorStateDirty,
+                     TBatchEnd::Broken, 0, "upper vector state dirty: missing VZEROUPPER", ""});
+  }
 #endif
   return cases;
 }

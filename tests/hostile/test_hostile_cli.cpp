@@ -23,6 +23,7 @@
 #include "tests/cli/CapturedRun.h"
 #include "tests/hostile/ProcessHostileCandidates.h"
 #include "tests/isolation/TestCandidates.h"
+#include "validation/CallRun.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const std::string kSegmentationFault = "External exception SIGSEGV (Segmentation
 // Where every hostile candidate breaks its rule first in the benchmark: the first string of the
 // first set.
 const std::string kFirstBenchmarkString = " on SubBench1 string 0 '0'";
+const std::string kMissingEmms = "x87 stack not empty: missing EMMS";
 
 // The supervising process kills a child that stays silent for the call timeout and its margin.
 const std::string kDidNotAnswer = "did not answer within 2.5 s";
@@ -68,6 +70,21 @@ THostileCase Breaking(const std::string& name, TStrToInt32Function func,
 
 // A candidate that ends its process on its first call: "exited with code 0" for how the
 // validation process and the benchmark process ended.
+// A candidate that changes the signal state on every call, seen after a batch: on the first text
+// of validation (a batch of one), on the last string of the first set before timing. A
+// disposition is the process's: while the chunks of the entry before it still run on other
+// threads, a changed one is put back but not yet told, so its test may come later.
+THostileCase SignalChanging(const std::string& name, TStrToInt32Function func,
+                            const std::string& reason, bool processWide) {
+  const std::string validate =
+      std::string("validation test ") + (processWide ? "*" : "1") + " (" + reason + ")";
+  BuildBenchmarkStrings1();  // a fixed table
+  const std::size_t last = BenchmarkStrings1.size() - 1;
+  return {name, func, validate, validate,
+          "the benchmark (" + reason + " on SubBench1 string " + std::to_string(last) + " '" +
+              BenchmarkStrings1[last].str() + "')"};
+}
+
 THostileCase Ending(const std::string& name, TStrToInt32Function func, const std::string& end) {
   const std::string validate = "validation (the validation process " + end + ")";
   return {name, func, validate, validate, "the benchmark (the benchmark process " + end + ")",
@@ -78,7 +95,7 @@ THostileCase Ending(const std::string& name, TStrToInt32Function func, const std
 // string of the three sets once), then returns at once, so that its timed loops cost little. One
 // per slot, each armed before a run.
 constexpr int kCheckedStrings = 213 + RandomStringCount2 + RandomStringCount3;
-constexpr std::size_t kSlots = 30;
+constexpr std::size_t kSlots = 40;
 std::array<int, kSlots> callsLeft{};
 
 template <std::size_t Slot>
@@ -110,11 +127,20 @@ int32_t ExitsAfterTheCheck(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
+// Converts correctly through the check before timing, then writes into its texts when timed.
+int writingCallsLeft = 0;
+int32_t WritesWhenTimed(const char* chars, std::size_t length) {
+  if (writingCallsLeft == 0) return WritesIntoItsText(chars, length);
+  --writingCallsLeft;
+  return ReferenceStrToInt32(chars, length);
+}
+
 // Arms the candidates above for one benchmark run.
 void ArmForOneBenchmark() {
   callsLeft.fill(kCheckedStrings);
   faultingCallsLeft = kCheckedStrings;
   exitingCallsLeft = kCheckedStrings;
+  writingCallsLeft = kCheckedStrings;
 }
 
 std::vector<THostileCase> HostileCases() {
@@ -137,7 +163,18 @@ std::vector<THostileCase> HostileCases() {
   cases.push_back(Breaking("StrToInt32_HST_Mxcsr_1_a", ChangesMxcsr, "MXCSR changed"));
   cases.push_back(
       Breaking("StrToInt32_HST_X87_1_a", ChangesX87ControlWord, "x87 control word changed"));
+  cases.push_back(Breaking("StrToInt32_HST_Mmx_1_a", LeavesMmxState, kMissingEmms));
+  cases.push_back(Breaking("StrToInt32_HST_X87Stack_1_a", LeavesAValueOnTheX87Stack, kMissingEmms));
+  if (UpperVectorStateReported()) {
+    cases.push_back(Breaking("StrToInt32_HST_Vzeroupper_1_a", LeavesTheUpperVectorStateDirty,
+                             "upper vector state dirty: missing VZEROUPPER"));
+  }
 #endif
+  // Seen after the first batch of calls: in the benchmark, the whole first set.
+  cases.push_back(
+      SignalChanging("StrToInt32_HST_SignalMask_1_a", BlocksASignal, "signal mask changed", false));
+  cases.push_back(SignalChanging("StrToInt32_HST_SegvHandler_1_a", InstallsItsOwnSegvHandler,
+                                 "disposition of SIGSEGV changed", true));
 #if defined(__x86_64__)
   cases.push_back(Breaking("StrToInt32_HST_NeverReturns_1_a", NeverReturns, kDidNotReturn));
   cases.push_back(Breaking("StrToInt32_HST_AddressZero_1_a", ReadsAddressZero, kSegmentationFault));
@@ -156,9 +193,27 @@ std::vector<THostileCase> HostileCases() {
       Ending("StrToInt32_HST_DefaultHandler_1_a", FaultsWithTheDefaultHandler, kFaultEnd));
   cases.push_back(Ending("StrToInt32_HST_NoAltStack_1_a", OverflowsWithTheAlternateStackOff,
                          "was killed by SIGSEGV"));
+  // The check before timing calls read-only copies of the sets, each set's first string at a page
+  // start and its last at a page end. Validation's first tests call fixed texts in read-only
+  // storage; the first test of generated texts (test 8) calls a share of each batch on guarded
+  // copies.
+  const std::string kReadsOutside = "validation test 8 (read past the end of its text)";
+  const std::string firstString = " on SubBench1 string 0 '0')";
+  cases.push_back({"StrToInt32_HST_WritesText_1_a", WritesIntoItsText,
+                   "validation test 1 (wrote into its text)",
+                   "validation test 1 (wrote into its text)",
+                   "the benchmark (wrote into its text" + firstString});
+  cases.push_back({"StrToInt32_HST_ReadsBefore_1_a", ReadsBeforeItsText, kReadsOutside,
+                   kReadsOutside, "the benchmark (read past the end of its text" + firstString});
+  // The first set fits in one page: the page after the first string's NUL is the guard.
+  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, kReadsOutside,
+                   kReadsOutside, "the benchmark (read past the end of its text" + firstString});
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
+  // The timed loops call the same read-only copies.
+  cases.push_back({"StrToInt32_HST_WritesWhenTimed_1_a", WritesWhenTimed, "", "",
+                   "the benchmark (EExternal: wrote into its text)"});
   return cases;
 }
 
@@ -203,6 +258,22 @@ std::vector<std::string> ProgramMessages(const std::vector<std::string>& lines) 
 
 std::string FailedLine(const std::string& name) {
   return "strtoint32-cli: " + name + " failed ";
+}
+
+// `err` has the line `failed` + `reason`, where a "*" in `reason` stands for a test number.
+bool TellsFailure(const std::string& err, const std::string& failed, const std::string& reason) {
+  const std::size_t star = reason.find('*');
+  if (star == std::string::npos) return Contains(err, failed + reason + "\n");
+  for (const std::string& line : Lines(err)) {
+    if (!line.starts_with(failed + reason.substr(0, star))) continue;
+    const std::string rest = line.substr(failed.size() + star);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos &&
+        rest.substr(digits) == reason.substr(star + 1)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether the command with `options` runs `c` for the failure message `reason`.
@@ -265,8 +336,8 @@ class HostileCli : public ::testing::Test {
     EXPECT_EQ(run.out, expectedOut);
     for (const THostileCase& c : HostileCases()) {
       if (!Runs(c, reason, options)) continue;
-      EXPECT_TRUE(Contains(run.err, FailedLine(c.Name) + c.*reason + "\n")) << c.Name << "\n"
-                                                                            << run.err;
+      EXPECT_TRUE(TellsFailure(run.err, FailedLine(c.Name), c.*reason)) << c.Name << "\n"
+                                                                        << run.err;
     }
     const TCommandRun wellBehavedAlone = RunCommand(alone);
     EXPECT_EQ(LinesWithout(run.out, hostileNames), Lines(wellBehavedAlone.out));
