@@ -277,6 +277,7 @@ void TMainForm::BindOptionCheckBoxes() {
       {isolatedValidationCheckBox_, &TWindowOptions::IsolatedValidation},
       {preciseBenchmarkCheckBox_, &TWindowOptions::PreciseBenchmark},
       {relativeFiguresCheckBox_, &TWindowOptions::RelativeFigures},
+      {unpredictableInputCheckBox_, &TWindowOptions::UnpredictableInput},
   };
   for (const TOptionCheckBox& box : boxes) {
     box.CheckBox->setChecked(controller_->Options().*box.Option);
@@ -421,6 +422,12 @@ QWidget* TMainForm::CreateLeftColumn() {
   relativeFiguresCheckBox_->setToolTip(
       "Precise mode: each entry's figures as percent of the reference's, measured with it");
   layout->addWidget(relativeFiguresCheckBox_);
+  unpredictableInputCheckBox_ = new QCheckBox("Unpredictable Input");
+  unpredictableInputCheckBox_->setObjectName("UnpredictableInputCheckBox");
+  unpredictableInputCheckBox_->setToolTip(
+      "Standard runs with every pass over a set in a fresh pseudo-random order, so that the "
+      "processor cannot learn the sequence (not with Precise Benchmark)");
+  layout->addWidget(unpredictableInputCheckBox_);
 
   QLineEdit* result = CreateEdit(TFormEdit::Result, "ResultEdit");
   result->setParent(column);
@@ -701,6 +708,7 @@ void TMainForm::SetTabOrder() {
       "IsolatedValidationCheckBox",
       "PreciseBenchmarkCheckBox",
       "RelativeFiguresCheckBox",
+      "UnpredictableInputCheckBox",
       "ReportTabs",
       "ChartSeriesComboBox",
       "SaveChartButton",

@@ -1,5 +1,6 @@
 #include "benchmark/NoiseVerdict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -71,7 +72,17 @@ std::string NoiseLogLine(const TNoiseVerdict& verdict) {
   return verdict.Text;
 }
 
-double SpecifiedModeNoise(std::span<const double> calibration) {
+void TNoiseSamples::Append(const TNoiseSamples& other) {
+  Calibration.insert(Calibration.end(), other.Calibration.begin(), other.Calibration.end());
+  CalibrationMean.insert(CalibrationMean.end(), other.CalibrationMean.begin(),
+                         other.CalibrationMean.end());
+  EntryDispersion.insert(EntryDispersion.end(), other.EntryDispersion.begin(),
+                         other.EntryDispersion.end());
+}
+
+namespace {
+
+double CalibrationSpread(const std::vector<double>& calibration) {
   std::vector<double> totals;
   for (std::size_t i = 0; i + kSubBenchmarks <= calibration.size(); i += kSubBenchmarks) {
     totals.push_back(calibration[i] + calibration[i + 1] + calibration[i + 2]);
@@ -86,7 +97,15 @@ double SpecifiedModeNoise(std::span<const double> calibration) {
   return spreads.empty() ? 0 : Quantile(spreads, kPairQuantile);
 }
 
-double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile) {
+double CalibrationLevel(const TNoiseSamples& samples) {
+  double fastest = 0;
+  double mean = 0;
+  for (const double figure : samples.Calibration) fastest += figure;
+  for (const double figure : samples.CalibrationMean) mean += figure;
+  return fastest > 0 && mean > fastest ? 100 * (mean - fastest) / fastest : 0;
+}
+
+double BlockSpread(const std::vector<double>& calibration, int blocks, double quantile) {
   std::vector<double> estimates;
   const std::size_t count = calibration.size();
   for (std::size_t block = 0; block < static_cast<std::size_t>(blocks); ++block) {
@@ -99,4 +118,17 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
   }
   if (estimates.size() < 2) return 0;
   return 100 * (Quantile(estimates, 0.75) - Quantile(estimates, 0.25)) / Quantile(estimates, 0.5);
+}
+
+}  // namespace
+
+double SpecifiedModeNoise(const TNoiseSamples& samples) {
+  return std::max(CalibrationSpread(samples.Calibration), CalibrationLevel(samples));
+}
+
+double PreciseModeNoise(const TNoiseSamples& samples, int blocks, double quantile) {
+  const double calibration = BlockSpread(samples.Calibration, blocks, quantile);
+  const double entries =
+      samples.EntryDispersion.empty() ? 0 : Quantile(samples.EntryDispersion, kPairQuantile);
+  return std::max(calibration, entries);
 }

@@ -451,7 +451,8 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The engine times three calibration figures for each entry.
     for (int k = 0; k < 3 && !calibration_.empty(); ++k) {
-      run.CalibrationFigures.push_back(calibration_.front());
+      run.NoiseSamples.Calibration.push_back(calibration_.front());
+      run.NoiseSamples.CalibrationMean.push_back(calibration_.front());
       calibration_.erase(calibration_.begin());
     }
     TBenchmarkProgress progress;
@@ -1482,7 +1483,9 @@ void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock() {
   std::vector<double> figures(calibration.begin(), calibration.end());
   calibration_ = figures;
   // The verdict over the three entries' figures of the whole run.
-  const std::vector<double> run(figures.begin(), figures.begin() + 9);
+  TNoiseSamples run;
+  run.Calibration.assign(figures.begin(), figures.begin() + 9);
+  run.CalibrationMean = run.Calibration;
   const TNoiseVerdict expected =
       NoiseVerdictOf(SpecifiedModeNoise(run), 0, DecimalSeparator().toLatin1()[0]);
   QCOMPARE(expected.Level == TNoiseLevel::VeryNoisy, veryNoisy);

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -117,13 +118,14 @@ class TRecordingListener : public TBenchmarkListener {
   std::function<void(const TBenchmarkProgress&)> onProgress;
 };
 
-// A schedule small enough for tests: one pass per slice.
+// A schedule small enough for tests: one pass per slice, warm-up judged first after four slices
+// and capped at eight.
 TPreciseSchedule SmallSchedule() {
   TPreciseSchedule schedule;
   schedule.SlicePasses = {1, 1, 1};
+  schedule.FirstWarmCheck = 4;
+  schedule.MaxWarmPasses = {8, 8, 8};
   schedule.TimedSlices = 2;
-  schedule.MinSlices = 3;
-  schedule.MaxSlices = 5;
   schedule.Rounds = 6;
   schedule.Blocks = 3;
   schedule.CalibrationEvery = 2;
@@ -318,6 +320,108 @@ TEST_F(BenchmarkEngine, RelativeFiguresArePercentOfTheReferenceMeasuredAlongside
   EXPECT_NE(fast.RelativeLine, fast.Line);
 }
 
+// A candidate that the processor learns: each pass of its current visit costs less than the one
+// before, down to LearnedCost after LearnedAfter passes (or never, when that is 0). A visit begins
+// when another set comes, so every visit starts from scratch as on a real processor.
+int learnPasses = 0;
+int learnedAfter = 0;
+const std::vector<AnsiString>* learnSet = nullptr;
+constexpr int kLearnedCost = 10;
+int32_t Learning(const char* chars, std::size_t length) {
+  const TSubBenchmark* sub = nullptr;
+  for (const TSubBenchmark& candidate : SubBenchmarks) {
+    if (chars == candidate.Strings->front().data()) sub = &candidate;
+  }
+  if (sub != nullptr) {
+    if (sub->Strings != learnSet) learnPasses = 0;
+    learnSet = sub->Strings;
+    ++learnPasses;
+  }
+  const bool learned = learnedAfter > 0 && learnPasses > learnedAfter;
+  pendingWork += learned ? kLearnedCost : kLearnedCost + 1000 / (learnPasses + 1);
+  return ReferenceStrToInt32(chars, length);
+}
+
+TEST_F(BenchmarkEngine, APreciseVisitIsWarmedUntilItsPassTimeHasStoppedFalling) {
+  precise.Schedule.FirstWarmCheck = 8;
+  precise.Schedule.MaxWarmPasses = {200, 200, 200};
+  precise.Schedule.Rounds = 3;
+  precise.CheckBeforeTiming = false;
+  // Learned after 20 passes: warm by the check after 64 slices, timed at the learned cost.
+  learnedAfter = 20;
+  TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Learning}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(run.Results[0].Figures[static_cast<std::size_t>(k)].Value,
+                ExpectedFigure(k, kLearnedCost, 1), 1e-9)
+        << k;
+  }
+  EXPECT_EQ(run.Results[0].StillLearningVisits, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(run.Results[0].Note, "");
+  // Never learned: every visit's warm-up ends at its cap, and the result says so.
+  learnedAfter = 0;
+  run = Run({{"StrToInt32_X_Pas_1_a", Learning}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  EXPECT_EQ(run.Results[0].StillLearningVisits, (std::array<int, 3>{3, 3, 3}));
+  EXPECT_EQ(run.Results[0].Note,
+            "still learning SubBench1 after 200 passes in 3 of 3 visits; still learning SubBench2 "
+            "after 200 passes in 3 of 3 visits; still learning SubBench3 after 200 passes in 3 of "
+            "3 visits");
+  EXPECT_GT(run.Results[0].Figures[0].Value, ExpectedFigure(0, kLearnedCost, 1));
+}
+
+// Records the strings a candidate is called with.
+std::vector<const char*> seen;
+int32_t Recording(const char* chars, std::size_t length) {
+  seen.push_back(chars);
+  return ReferenceStrToInt32(chars, length);
+}
+
+TEST_F(BenchmarkEngine, UnpredictableInputTakesEveryPassInAFreshOrderThatRepeatsFromRunToRun) {
+  const std::vector<AnsiString>& strings = *SubBenchmarks[2].Strings;
+  TPassShuffle shuffle(strings);
+  int32_t last = 0;
+  shuffle.TimePasses(Recording, 3, last);
+  ASSERT_EQ(seen.size(), 3 * strings.size());
+  std::vector<const char*> inOrder;
+  for (const AnsiString& text : strings) inOrder.push_back(text.data());
+  std::vector<std::vector<const char*>> passes;
+  for (std::size_t pass = 0; pass < 3; ++pass) {
+    const auto first = seen.begin() + static_cast<long>(pass * strings.size());
+    passes.emplace_back(first, first + static_cast<long>(strings.size()));
+    // Each pass calls every string once, in an order of its own.
+    EXPECT_TRUE(std::is_permutation(passes.back().begin(), passes.back().end(), inOrder.begin()));
+    EXPECT_NE(passes.back(), inOrder);
+  }
+  EXPECT_NE(passes[0], passes[1]);
+  EXPECT_NE(passes[1], passes[2]);
+  // A new shuffle draws the same orders again.
+  const std::vector<const char*> first = seen;
+  seen.clear();
+  TPassShuffle again(strings);
+  again.TimePasses(Recording, 3, last);
+  EXPECT_EQ(seen, first);
+  seen.clear();
+}
+
+TEST_F(BenchmarkEngine, UnpredictableInputIsTimedInTheSpecifiedUnit) {
+  const std::vector<TFunctionEntry> entries = {{"StrToInt32_X_Pas_1_a", Costed<3>}};
+  TBenchmarkSettings unpredictable;
+  unpredictable.Mode = TBenchmarkMode::Unpredictable;
+  const TBenchmarkRunResult run = Run(entries, unpredictable);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  EXPECT_EQ(run.Processor, -1);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TSubBenchmark& sub = SubBenchmarks[k];
+    // The same calls as a standard run, the counter read once more for each timed stretch.
+    const double calls = 3.0 * sub.Repetitions * static_cast<double>(sub.Strings->size());
+    const double figure = calls / TSimulatedCounter::kFrequency * sub.Scale;
+    EXPECT_NEAR(run.Results[0].Figures[k].Value, std::nearbyint(figure), 1.0) << k;
+  }
+  unpredictable.Relative = true;
+  EXPECT_THROW(Run(entries, unpredictable), std::invalid_argument);
+}
+
 TEST_F(BenchmarkEngine, TheReferenceAmongTheEntriesIsItsOwnHundredPercent) {
   precise.Relative = true;
   const TBenchmarkRunResult run =
@@ -337,9 +441,9 @@ TEST_F(BenchmarkEngine, RelativeFiguresNeedThePreciseMode) {
   EXPECT_THROW(Run({}, precise), std::invalid_argument);
 }
 
-// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices;
-// the run's first read comes before them.
-constexpr int64_t kReadsPerRound = 24;
+// With one entry, a round takes 52 counter reads: three visits of four warm-up and two timed
+// slices, and a calibration of eight slices; the run's first read comes before them.
+constexpr int64_t kReadsPerRound = 52;
 
 int64_t RoundOfRead(int64_t read) {
   return (read - 1) / kReadsPerRound;

@@ -33,8 +33,9 @@ int32_t Fifth(const char*, std::size_t) {
 // The option keys that closing writes after the three designed ones, at their defaults.
 std::string OptionKeys(const std::string& lineBreak) {
   return "ExtendedValidation=1" + lineBreak + "IsolatedValidation=0" + lineBreak +
-         "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak + "ValidationJobs=0" +
-         lineBreak + "CallTimeout=10" + lineBreak;
+         "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak +
+         "UnpredictableInput=0" + lineBreak + "ValidationJobs=0" + lineBreak + "CallTimeout=10" +
+         lineBreak;
 }
 
 class SettingsTest : public ::testing::Test {
