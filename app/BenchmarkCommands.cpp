@@ -90,7 +90,8 @@ class TBenchmarkCommand {
     const double percent = Precise() ? PreciseModeNoise(samples_, settings_.Schedule.Blocks * runs_,
                                                         settings_.Schedule.Quantile)
                                      : SpecifiedModeNoise(samples_);
-    return NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
+    return Precise() ? PreciseNoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator)
+                     : NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
   }
 
   // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.

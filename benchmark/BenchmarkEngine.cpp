@@ -318,8 +318,8 @@ class TPreciseRun {
     run_.Noise =
         samples.Calibration.empty()
             ? UnmeasuredNoise()
-            : NoiseVerdictOf(PreciseModeNoise(samples, schedule_.Blocks, schedule_.Quantile),
-                             context_.CounterSeconds(), context_.Settings.DecimalSeparator);
+            : PreciseNoiseVerdictOf(PreciseModeNoise(samples, schedule_.Blocks, schedule_.Quantile),
+                                    context_.CounterSeconds(), context_.Settings.DecimalSeparator);
     for (std::size_t index = 0; index < entries_.size(); ++index) {
       context_.Listener.EntryBenchmarked(index, run_.Results[index]);
     }

@@ -36,6 +36,10 @@ constexpr TLevelText kLevelTexts[] = {
     {TNoiseLevel::VeryNoisy, "too noisy, the spread colours are not meaningful for this run"},
 };
 
+constexpr const char* kBetweenRunsText =
+    "; another run may find the whole machine faster or slower beyond the intervals, the "
+    "relative figures cancel that";
+
 constexpr const char* kShortRunText = "spreads up to 3 % (yellow) may come from the machine alone";
 
 }  // namespace
@@ -59,6 +63,12 @@ TNoiseVerdict NoiseVerdictOf(double percent, double runSeconds, char decimalSepa
   for (const TLevelText& entry : kLevelTexts) {
     if (entry.Level == verdict.Level) verdict.Text = noise + ": " + entry.Text;
   }
+  return verdict;
+}
+
+TNoiseVerdict PreciseNoiseVerdictOf(double percent, double runSeconds, char decimalSeparator) {
+  TNoiseVerdict verdict = NoiseVerdictOf(percent, runSeconds, decimalSeparator);
+  verdict.Text += kBetweenRunsText;
   return verdict;
 }
 

@@ -26,6 +26,10 @@ struct TNoiseVerdict {
 // `decimalSeparator`. The host's slow phases last from a second to minutes, so a run shorter than
 // two minutes is never judged quiet: a repeat may find the machine in another phase.
 TNoiseVerdict NoiseVerdictOf(double percent, double runSeconds, char decimalSeparator);
+// The verdict of a precise run: that of NoiseVerdictOf, and what its intervals cannot hold. They
+// take in whatever varies within the run; the speed of the whole machine may differ between two
+// runs by more, which the figures relative to the reference cancel.
+TNoiseVerdict PreciseNoiseVerdictOf(double percent, double runSeconds, char decimalSeparator);
 // The verdict of a run that timed nothing.
 TNoiseVerdict UnmeasuredNoise();
 

@@ -26,6 +26,7 @@
 #include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
 #include "perf/LearningCurve.h"
+#include "perf/LibraryPeers.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationSets.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: strtoint32-benchstat [--passes N>=2] [--modes sp|s|p|u...] [--relative] [--rounds R]\n"
-    "                            [--dump FILE] [NAME]...\n"
+    "                            [--peers] [--dump FILE] [NAME]...\n"
     "       strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [NAME]...\n"
     "\n"
     "Benchmarks the named entries (all when none is named) N times (3) in each mode, the modes\n"
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
     "  --modes M        s standard, p precise, u unpredictable input, in the order given (sp)\n"
     "  --relative       the precise runs' figures relative to the reference as well\n"
     "  --rounds R       rounds of the precise mode in place of its own\n"
+    "  --peers          std::from_chars and strtol (digits only) as two more entries\n"
     "  --dump FILE      every precise visit and calibration figure, for a closer look\n"
     "  --curve K        instead: how each entry's pass time over set K falls from pass 1 to P\n"
     "                   (8000), after Q passes (0) of every other entry over the set\n"
@@ -63,6 +65,7 @@ struct TOptions {
   int CurvePasses = 8000;
   int CurveOthers = 0;
   bool Help = false;
+  bool Peers = false;
   std::vector<std::string> Names;
 };
 
@@ -125,6 +128,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.CurvePasses = std::atoi(argv[++i]);
     } else if (arg == "--curve-others" && hasValue) {
       options.CurveOthers = std::atoi(argv[++i]);
+    } else if (arg == "--peers") {
+      options.Peers = true;
     } else if (arg == "-h" || arg == "--help") {
       options.Help = true;
     } else if (arg.starts_with("--")) {
@@ -313,7 +318,10 @@ int main(int argc, char** argv) {
   InitialiseModules();
   BuildDataSets();
   SortFunctions();
-  const std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
+  std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
+  if (options.Peers) {
+    for (const TFunctionEntry& peer : LibraryPeers()) entries.push_back(peer);
+  }
   if (options.Curve != 0) {
     PrintLearningCurves(entries, options.Curve - 1, options.CurvePasses, options.CurveOthers);
     return 0;

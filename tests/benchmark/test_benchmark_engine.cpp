@@ -189,7 +189,10 @@ TEST_F(BenchmarkEngine, PreciseFiguresAreInTheSpecifiedUnitWithOneDecimal) {
                 ExpectedFigure(2, 100, 1), total);
   EXPECT_EQ(result.Line, expectedLine);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
-  EXPECT_EQ(run.Noise.Text, "Machine noise 0.0 %: quiet, the spread colours are meaningful");
+  EXPECT_EQ(run.Noise.Text,
+            "Machine noise 0.0 %: quiet, the spread colours are meaningful; another run may find "
+            "the whole machine faster or slower beyond the intervals, the relative figures cancel "
+            "that");
 }
 
 TEST_F(BenchmarkEngine, SpecifiedModeKeepsItsFiguresAndThePreciseOnesAgreeWithThem) {
@@ -459,11 +462,12 @@ TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSay
   ASSERT_TRUE(run.Results[0].Benchmarked);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::VeryNoisy);
   EXPECT_TRUE(
-      run.Noise.Text.ends_with("too noisy, the spread colours are not meaningful for this run"));
+      run.Noise.Text.find("too noisy, the spread colours are not meaningful for this run") !=
+      std::string::npos);
   EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.1 * run.Results[0].Figures[3].Value);
 }
 
-TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
+TEST_F(BenchmarkEngine, ABlockInASlowPhaseLeavesTheFiguresButWidensTheirIntervals) {
   precise.Schedule.Rounds = 12;
   precise.Schedule.Blocks = 6;
   // Rounds 4 and 5, the third block, at half speed.
@@ -475,8 +479,15 @@ TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
   const std::vector<double>& visits = run.Results[0].VisitFigures[0];
   EXPECT_NEAR(visits[4], ExpectedFigure(0, 10, 1, 2.0), 1e-9);
   EXPECT_NEAR(run.Results[0].Figures[0].Value, ExpectedFigure(0, 10, 1), 1e-9);
-  EXPECT_NEAR(run.Results[0].Figures[3].Uncertainty, 0, 1e-9);
-  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
+  // Six blocks, one at twice the time: the interval takes in the disagreement the slow block
+  // shows, as a repeated run's median might.
+  const double figure = ExpectedFigure(0, 10, 1);
+  const double deviation =
+      std::sqrt((5 * (figure / 6) * (figure / 6) + (5 * figure / 6) * (5 * figure / 6)) / 5);
+  EXPECT_NEAR(run.Results[0].Figures[0].Uncertainty, 2.571 * 1.2533 * deviation / std::sqrt(6.0),
+              1e-6 * figure);
+  // The entries' own dispersion makes the run noisy.
+  EXPECT_NE(run.Noise.Level, TNoiseLevel::Quiet);
 }
 
 TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
@@ -485,7 +496,9 @@ TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
   EXPECT_EQ(run.Noise.Text,
             "Machine noise 0.0 % in a run of 0 s, too short to show the host's slow phases: "
-            "spreads up to 3 % (yellow) may come from the machine alone");
+            "spreads up to 3 % (yellow) may come from the machine alone; another run may find the "
+            "whole machine faster or slower beyond the intervals, the relative figures cancel "
+            "that");
 }
 
 TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {

@@ -18,12 +18,15 @@ TEST(BenchmarkStatistics, QuantilesInterpolateBetweenOrderStatistics) {
   EXPECT_DOUBLE_EQ(Quantile({7}, 0.1), 7);
 }
 
-TEST(BenchmarkStatistics, TheIntervalOfAMedianIsJudgedFromTheMedianDeviation) {
-  // One block far off moves neither the median nor its interval: the median deviation is 1.
+TEST(BenchmarkStatistics, TheIntervalOfAMedianIsJudgedFromTheStandardDeviation) {
+  // One block far off does not move the median, but widens its interval: the values' standard
+  // deviation is that of 1, 2, 3, 4 and 100 about their mean 22.
   const std::vector<double> values = {3, 1, 100, 2, 4};
   const TMedianInterval interval = MedianWithInterval(values);
   EXPECT_DOUBLE_EQ(interval.Median, 3);
-  EXPECT_NEAR(interval.StandardError, 1.2533 * 1.4826 / std::sqrt(5.0), 1e-9);
+  const double deviation =
+      std::sqrt((21.0 * 21 + 20.0 * 20 + 19.0 * 19 + 18.0 * 18 + 78.0 * 78) / 4);
+  EXPECT_NEAR(interval.StandardError, 1.2533 * deviation / std::sqrt(5.0), 1e-9);
   // Four degrees of freedom: t = 2.776.
   EXPECT_NEAR(interval.HalfWidth, 2.776 * interval.StandardError, 1e-9);
   const std::vector<double> one = {4};
