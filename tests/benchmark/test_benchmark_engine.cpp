@@ -407,22 +407,21 @@ TEST_F(BenchmarkEngine, UnpredictableInputTakesEveryPassInAFreshOrderThatRepeats
   seen.clear();
 }
 
-TEST_F(BenchmarkEngine, UnpredictableInputIsTimedInTheSpecifiedUnit) {
-  const std::vector<TFunctionEntry> entries = {{"StrToInt32_X_Pas_1_a", Costed<3>}};
+TEST_F(BenchmarkEngine, UnpredictableInputTimesOnlyTheCalls) {
+  // Set 3 is timed a pass at a time, set 1 (213 strings) 19 passes at a time: the calls' cost and
+  // a tick for each pair of counter reads, none for drawing the orders.
+  ReadPerformanceCounter();  // the run's first read, which lies further back
+  int32_t last = 0;
+  TPassShuffle three(*SubBenchmarks[2].Strings);
+  EXPECT_EQ(three.TimePasses(Costed<3>, 4, last), 4 * (3 * RandomStringCount3 + 1));
+  TPassShuffle one(*SubBenchmarks[0].Strings);
+  EXPECT_EQ(one.TimePasses(Costed<3>, 20, last), 20 * 3 * 213 + 2);
+  // The mode runs the specified one's timed runs, never held on a processor and never relative.
   TBenchmarkSettings unpredictable;
   unpredictable.Mode = TBenchmarkMode::Unpredictable;
-  const TBenchmarkRunResult run = Run(entries, unpredictable);
-  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
-  EXPECT_EQ(run.Processor, -1);
-  for (std::size_t k = 0; k < 3; ++k) {
-    const TSubBenchmark& sub = SubBenchmarks[k];
-    // The same calls as a standard run, the counter read once more for each timed stretch.
-    const double calls = 3.0 * sub.Repetitions * static_cast<double>(sub.Strings->size());
-    const double figure = calls / TSimulatedCounter::kFrequency * sub.Scale;
-    EXPECT_NEAR(run.Results[0].Figures[k].Value, std::nearbyint(figure), 1.0) << k;
-  }
+  EXPECT_EQ(Run({}, unpredictable).Processor, -1);
   unpredictable.Relative = true;
-  EXPECT_THROW(Run(entries, unpredictable), std::invalid_argument);
+  EXPECT_THROW(Run({}, unpredictable), std::invalid_argument);
 }
 
 TEST_F(BenchmarkEngine, TheReferenceAmongTheEntriesIsItsOwnHundredPercent) {
