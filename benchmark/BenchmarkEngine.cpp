@@ -105,7 +105,7 @@ void AddCalibration(TNoiseSamples& samples, const TCalibration& calibration) {
 
 // The slices a precise visit of sub-benchmark k takes at most.
 int MaxVisitSlices(const TPreciseSchedule& schedule, std::size_t k) {
-  return std::max(schedule.FirstWarmCheck, schedule.MaxWarmPasses[k] / schedule.SlicePasses[k]) +
+  return std::max(schedule.FirstWarmCheck[k], schedule.MaxWarmPasses[k] / schedule.SlicePasses[k]) +
          schedule.TimedSlices;
 }
 
@@ -135,7 +135,7 @@ TVisit Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule
   const auto first = slices.begin();
   TVisit visit;
   int taken = 0;
-  for (int check = schedule.FirstWarmCheck;;) {
+  for (int check = schedule.FirstWarmCheck[k];;) {
     slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, *sub.Strings, passes, last);
     if (taken == check) {
       const int64_t later = *std::min_element(first + taken / 2, first + taken);
@@ -513,8 +513,11 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
                                        [](int passes) { return passes > 0; });
   const bool warmValid = std::all_of(schedule.MaxWarmPasses.begin(), schedule.MaxWarmPasses.end(),
                                      [](int passes) { return passes >= 0; });
-  const bool visitsValid = schedule.TimedSlices >= 1 && schedule.FirstWarmCheck >= 4 && warmValid &&
-                           schedule.WarmMargin >= 0;
+  const bool checksValid =
+      std::all_of(schedule.FirstWarmCheck.begin(), schedule.FirstWarmCheck.end(),
+                  [](int slices) { return slices >= 4; });
+  const bool visitsValid =
+      schedule.TimedSlices >= 1 && checksValid && warmValid && schedule.WarmMargin >= 0;
   if (!slicesValid || !visitsValid || schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks ||
       schedule.Quantile < 0 || schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
     throw std::invalid_argument("the precise benchmark schedule cannot be run");

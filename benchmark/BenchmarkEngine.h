@@ -42,7 +42,9 @@ struct TPreciseSchedule {
   // standard run's timed passes are in that learned state. The warm-up is judged after
   // FirstWarmCheck slices and again each time the count has doubled: warm when the fastest slice
   // of the later half is no more than WarmMargin faster than the fastest of the quarter before.
-  int FirstWarmCheck = 32;
+  // Set 1 is learned within ten passes but most entries get faster once more, by 5 to 10 %, after
+  // 5000 to 80000 passes: its first judgement comes after 35840 passes.
+  std::array<int, SubBenchmarkCount> FirstWarmCheck = {128, 32, 32};
   double WarmMargin = 0.01;
   // Passes of warm-up at most: those a standard sub-benchmark runs before its last run, which is
   // its fastest for a candidate still learning. An entry still learning by then is timed where it
@@ -53,11 +55,11 @@ struct TPreciseSchedule {
   // Slices timed after the warm-up; their median is the visit's figure.
   int TimedSlices = 32;
   // Rounds; each visits every entry once in each sub-benchmark.
-  int Rounds = 6;
+  int Rounds = 5;
   // The rounds are cut into this many blocks of consecutive rounds. In each block a sub-benchmark
   // is estimated by this quantile of its visits' figures (with one visit per block, that visit).
   // The figure is the median of the blocks' estimates, its uncertainty their disagreement.
-  int Blocks = 6;
+  int Blocks = 5;
   double Quantile = 0.1;
   // A calibration visit after every this many entries of a round (and at the end of a round).
   int CalibrationEvery = 8;

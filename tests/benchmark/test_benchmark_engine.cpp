@@ -123,7 +123,7 @@ class TRecordingListener : public TBenchmarkListener {
 TPreciseSchedule SmallSchedule() {
   TPreciseSchedule schedule;
   schedule.SlicePasses = {1, 1, 1};
-  schedule.FirstWarmCheck = 4;
+  schedule.FirstWarmCheck = {4, 4, 4};
   schedule.MaxWarmPasses = {8, 8, 8};
   schedule.TimedSlices = 2;
   schedule.Rounds = 6;
@@ -285,14 +285,15 @@ TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
     const char* reason;
   } cases[] = {
       {Faulting, "EExternal: External exception SIGSEGV (Segmentation fault)"},
-      {NeverReturning, "ETimedOut: did not return within 0.2 s"},
+      {NeverReturning, "ETimedOut: did not return within 0.5 s"},
   };
   for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
     for (const auto& c : cases) {
       TBenchmarkSettings settings = precise;
       settings.Mode = mode;
       settings.CheckBeforeTiming = false;
-      settings.TimedLoopLimitSeconds = 0.2;
+      // Long enough for the other entry's standard runs on a loaded machine.
+      settings.TimedLoopLimitSeconds = 0.5;
       const TBenchmarkRunResult run = Run(
           {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
       ASSERT_EQ(run.Results.size(), 2u);
@@ -346,7 +347,7 @@ int32_t Learning(const char* chars, std::size_t length) {
 }
 
 TEST_F(BenchmarkEngine, APreciseVisitIsWarmedUntilItsPassTimeHasStoppedFalling) {
-  precise.Schedule.FirstWarmCheck = 8;
+  precise.Schedule.FirstWarmCheck = {8, 8, 8};
   precise.Schedule.MaxWarmPasses = {200, 200, 200};
   precise.Schedule.Rounds = 3;
   precise.CheckBeforeTiming = false;
