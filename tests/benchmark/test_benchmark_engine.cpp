@@ -280,26 +280,32 @@ TEST_F(BenchmarkEngine, ACandidateThatBreaksTheCallingConventionIsNeverTimed) {
 #endif
 
 TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
+  const char* const fault = "EExternal: External exception SIGSEGV (Segmentation fault)";
+  // After a hang the next entry faults, so that the run shows it went on without giving a
+  // correct entry's standard runs (much longer on a loaded or instrumented build) the short limit.
   const struct {
     TStrToInt32Function candidate;
     const char* reason;
+    double limitSeconds;
+    TStrToInt32Function next;
+    const char* nextReason;
   } cases[] = {
-      {Faulting, "EExternal: External exception SIGSEGV (Segmentation fault)"},
-      {NeverReturning, "ETimedOut: did not return within 0.5 s"},
+      {Faulting, fault, 60, Constant, ""},
+      {NeverReturning, "ETimedOut: did not return within 0.2 s", 0.2, Faulting, fault},
   };
   for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
     for (const auto& c : cases) {
       TBenchmarkSettings settings = precise;
       settings.Mode = mode;
       settings.CheckBeforeTiming = false;
-      // Long enough for the other entry's standard runs on a loaded machine.
-      settings.TimedLoopLimitSeconds = 0.5;
-      const TBenchmarkRunResult run = Run(
-          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
+      settings.TimedLoopLimitSeconds = c.limitSeconds;
+      const TBenchmarkRunResult run =
+          Run({{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", c.next}}, settings);
       ASSERT_EQ(run.Results.size(), 2u);
       EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
       EXPECT_EQ(run.Results[0].FailureReason, c.reason);
-      EXPECT_TRUE(run.Results[1].Benchmarked);
+      EXPECT_EQ(run.Results[1].Benchmarked, c.next == Constant);
+      EXPECT_EQ(run.Results[1].FailureReason, c.nextReason);
     }
   }
 }
