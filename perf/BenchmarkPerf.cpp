@@ -1,15 +1,18 @@
-// strtoint32-benchstat: how repeatable the two benchmark modes are on this machine.
+// strtoint32-benchstat: how repeatable the benchmark modes are on this machine.
 //
-//   strtoint32-benchstat [--passes N] [--modes sp|s|p] [--relative] [--rounds R] [--dump FILE]
-//                        [names...]
+//   strtoint32-benchstat [--passes N] [--modes sp|s|p|u...] [--relative] [--rounds R] [--peers]
+//                        [--dump FILE] [names...]
+//   strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [names...]
 //
 // Benchmarks the named entries (all when none are named) N times (3 by default) in each mode, the
-// modes alternating (specified, precise, specified, ...), all in this one process on identical
-// code, and prints for each mode what a Bench Test would show: the spread of each entry's totals
-// between the passes, the share of pairs in each colour band, the alignment spread of each
-// candidate in each pass, the noise verdicts and the time taken; --relative adds the same for the
-// precise runs' figures relative to the reference. --dump writes every precise visit
-// and calibration figure for a closer look. Pin it to one processor (taskset -c N) to measure.
+// modes alternating (standard, precise, ...), all in this one process on identical code, and
+// prints for each mode what a Bench Test would show: the spread of each entry's totals between
+// the passes, the share of pairs in each colour band, the alignment spread of each candidate in
+// each pass, how often the precise intervals hold, the noise verdicts and the time taken;
+// --relative adds the same for the precise runs' figures relative to the reference, --peers the
+// standard library's conversions as two more entries. --dump writes every precise visit and
+// calibration figure for a closer look. --curve prints instead how each entry's pass time falls
+// as the processor learns a set. Pin it to one processor (taskset -c N) to measure.
 #include <algorithm>
 #include <array>
 #include <cmath>

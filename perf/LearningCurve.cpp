@@ -19,7 +19,7 @@ std::vector<int> Checkpoints(int passes) {
   return points;
 }
 
-// The fastest pass of each window of passes ending at a checkpoint, so that one slow pass (an
+// The fastest of the last fifth of the passes up to a checkpoint, so that one slow pass (an
 // interrupt) does not show as the curve.
 double WindowBest(const std::vector<double>& times, int end) {
   const int begin = std::max(0, end - std::max(1, end / 5));
@@ -34,8 +34,9 @@ void PrintLearningCurves(const std::vector<TFunctionEntry>& entries, int subBenc
   const std::vector<int> points = Checkpoints(passes);
   ReadTimerFrequency();
   std::printf(
-      "SubBench%d: a pass's time in the figure's unit, best of the passes since the last "
-      "column; 'learned' = first pass within 2 %% of the best of the last tenth\n%-26s",
+      "SubBench%d: a pass's time in the figure's unit, the fastest of the last fifth of the passes "
+      "up to each column; 'learned' = first pass within 2 %% of the fastest of the last tenth\n"
+      "%-26s",
       subBench + 1, "pass");
   for (const int point : points) std::printf(" %6d", point);
   std::printf(" %8s %7s\n", "learned", "final");
