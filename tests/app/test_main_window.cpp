@@ -1573,11 +1573,20 @@ void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
   Click("BenchmarkButton");
   QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
   QVERIFY(!benchmarkSettings_.back().Relative);
+  // Unpredictable input is the standard runs' kind; the precise mode wins over it.
+  Find<QCheckBox>("UnpredictableInputCheckBox")->setChecked(true);
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Unpredictable);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Precise);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
   Find<QCheckBox>("ExtendedValidationCheckBox")->setChecked(true);
   Click("CloseBitBtn");
   const QString settings = FileText(SettingsFile());
-  for (const char* line : {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0",
-                           "RelativeFigures=1", "ValidationJobs=3", "CallTimeout=2"}) {
+  for (const char* line :
+       {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0", "RelativeFigures=1",
+        "UnpredictableInput=1", "ValidationJobs=3", "CallTimeout=2"}) {
     QVERIFY2(settings.contains(QRegularExpression(QString("^") + line + "\r?$",
                                                   QRegularExpression::MultilineOption)),
              qPrintable(settings));
