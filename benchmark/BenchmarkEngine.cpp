@@ -123,9 +123,9 @@ struct TVisit {
 };
 
 // One precise visit: `candidate` warmed on sub-benchmark `subBench`'s set until its pass time has
-// stopped falling (or the cap), then TimedSlices slices whose median, scaled to the whole
-// sub-benchmark, is the visit's figure. `slices` holds at least MaxVisitSlices ticks, allocated
-// outside the fault guard.
+// stopped falling (or the cap), then TimedSlices slices whose whole time, scaled to the whole
+// sub-benchmark, is the visit's figure: like a standard run, the time of consecutive passes.
+// `slices` holds at least MaxVisitSlices ticks, allocated outside the fault guard.
 TVisit Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule& schedule,
              int32_t& last, std::vector<int64_t>& slices) {
   const std::size_t k = static_cast<std::size_t>(subBench);
@@ -153,9 +153,9 @@ TVisit Visit(TStrToInt32Function candidate, int subBench, const TPreciseSchedule
   for (int slice = 0; slice < schedule.TimedSlices; ++slice) {
     slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, *sub.Strings, passes, last);
   }
-  const auto middle = timed + schedule.TimedSlices / 2;
-  std::nth_element(timed, middle, first + taken);
-  visit.Figure = ScaledSeconds(*middle, sub.Scale * sub.Repetitions / passes);
+  int64_t ticks = 0;
+  for (auto slice = timed; slice != first + taken; ++slice) ticks += *slice;
+  visit.Figure = ScaledSeconds(ticks, sub.Scale * sub.Repetitions / passes / schedule.TimedSlices);
   return visit;
 }
 

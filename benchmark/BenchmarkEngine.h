@@ -52,7 +52,8 @@ struct TPreciseSchedule {
   std::array<int, SubBenchmarkCount> MaxWarmPasses = {(RunCount - 1) * SubBench1Repetitions,
                                                       (RunCount - 1) * SubBench2Repetitions,
                                                       (RunCount - 1) * SubBench3Repetitions};
-  // Slices timed after the warm-up; their median is the visit's figure.
+  // Slices timed after the warm-up; their whole time is the visit's figure, as a standard run's
+  // is its own (the median slice would leave out the interruptions a standard run keeps).
   int TimedSlices = 32;
   // Rounds; each visits every entry once in each sub-benchmark.
   int Rounds = 5;
