@@ -36,7 +36,9 @@ void Complete(TMainFormController& form, const char* status) {
 TBenchmarkSettings SettingsOf(const TMainFormController& form) {
   const TWindowOptions& options = form.Options();
   TBenchmarkSettings settings;
-  settings.Mode = options.PreciseBenchmark ? TBenchmarkMode::Precise : TBenchmarkMode::Specified;
+  settings.Mode = options.PreciseBenchmark     ? TBenchmarkMode::Precise
+                  : options.UnpredictableInput ? TBenchmarkMode::Unpredictable
+                                               : TBenchmarkMode::Specified;
   settings.Relative = options.PreciseBenchmark && options.RelativeFigures;
   settings.CheckCalls.TimeoutSeconds = options.CallTimeoutSeconds;
   return settings;
@@ -55,6 +57,7 @@ class TBenchmarkCommand {
       form.View().ShowBenchmarkNotes({});
       form.LastRun().Start(TLastRunResults::TKind::Benchmark);
       form.LastRun().Benchmark.Precise = Precise();
+      form.LastRun().Benchmark.Unpredictable = settings_.Mode == TBenchmarkMode::Unpredictable;
       form.LastRun().Benchmark.Relative = settings_.Relative;
     });
   }
@@ -83,12 +86,12 @@ class TBenchmarkCommand {
 
   // The verdict over every engine run of the command; unmeasured when nothing was timed.
   TNoiseVerdict Noise() const {
-    if (calibration_.empty()) return UnmeasuredNoise();
-    const double percent = Precise()
-                               ? PreciseModeNoise(calibration_, settings_.Schedule.Blocks * runs_,
-                                                  settings_.Schedule.Quantile)
-                               : SpecifiedModeNoise(calibration_);
-    return NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
+    if (samples_.Calibration.empty()) return UnmeasuredNoise();
+    const double percent = Precise() ? PreciseModeNoise(samples_, settings_.Schedule.Blocks * runs_,
+                                                        settings_.Schedule.Quantile)
+                                     : SpecifiedModeNoise(samples_);
+    return Precise() ? PreciseNoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator)
+                     : NoiseVerdictOf(percent, seconds_, settings_.DecimalSeparator);
   }
 
   // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.
@@ -112,7 +115,7 @@ class TBenchmarkCommand {
   const int passCount_;
   int entryCount_ = 0;
   TBenchmarkSettings settings_;
-  std::vector<double> calibration_;
+  TNoiseSamples samples_;
   double seconds_ = 0;
   int runs_ = 0;
   std::vector<std::string> failures_;
@@ -211,8 +214,7 @@ TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry>
   TProgressListener listener(*this, entries, pass, entry);
   TBenchmarkRunResult result =
       form_.Engine().BenchmarkEntries(entries, settings_, listener, &run_.StopFlag());
-  calibration_.insert(calibration_.end(), result.CalibrationFigures.begin(),
-                      result.CalibrationFigures.end());
+  samples_.Append(result.NoiseSamples);
   seconds_ += result.Seconds;
   ++runs_;
   return result;

@@ -42,6 +42,8 @@ struct TWindowOptions {
   bool PreciseBenchmark = false;
   // Precise mode only: each entry's figures as percent of the reference's, beside the lines.
   bool RelativeFigures = false;
+  // Without the precise mode: every pass over a set in a fresh pseudo-random order.
+  bool UnpredictableInput = false;
   // Validation worker threads; 0 for one per processor.
   int ValidationJobs = 0;
   // Whole seconds after which a candidate's call fails (validation and the check before timing);

@@ -335,6 +335,7 @@ void TMainForm::BindOptionCheckBoxes() {
       {isolatedValidationCheckBox_, &TWindowOptions::IsolatedValidation},
       {preciseBenchmarkCheckBox_, &TWindowOptions::PreciseBenchmark},
       {relativeFiguresCheckBox_, &TWindowOptions::RelativeFigures},
+      {unpredictableInputCheckBox_, &TWindowOptions::UnpredictableInput},
   };
   for (const TOptionCheckBox& box : boxes) {
     box.CheckBox->setChecked(controller_->Options().*box.Option);
@@ -441,7 +442,7 @@ QWidget* TMainForm::CreateLeftColumn() {
   layout->addWidget(CreateCommandButton(TFormButton::Validate, "ValidateButton"));
   layout->addSpacing(12);
   layout->addWidget(CreateCommandButton(TFormButton::Benchmark, "BenchmarkButton"));
-  layout->addSpacing(18);
+  layout->addSpacing(12);
 
   showErrorDialogCheckBox_ = new QCheckBox("ShowErrorDialogCheckBox");
   showErrorDialogCheckBox_->setObjectName("ShowErrorDialogCheckBox");
@@ -450,7 +451,7 @@ QWidget* TMainForm::CreateLeftColumn() {
   layout->addWidget(CreateEdit(TFormEdit::AlignCheck, "AlignCheckEdit"));
   QPushButton* alignCheck = CreateButton("AlignCheckButton", "Align Check");
   layout->addWidget(alignCheck);
-  layout->addSpacing(18);
+  layout->addSpacing(12);
 
   fasterValidationCheckBox_ = new QCheckBox("Faster Validation");
   fasterValidationCheckBox_->setObjectName("FasterValidationCheckBox");
@@ -479,6 +480,12 @@ QWidget* TMainForm::CreateLeftColumn() {
   relativeFiguresCheckBox_->setToolTip(
       "Precise mode: each entry's figures as percent of the reference's, measured with it");
   layout->addWidget(relativeFiguresCheckBox_);
+  unpredictableInputCheckBox_ = new QCheckBox("Unpredictable Input");
+  unpredictableInputCheckBox_->setObjectName("UnpredictableInputCheckBox");
+  unpredictableInputCheckBox_->setToolTip(
+      "Standard runs with every pass over a set in a fresh pseudo-random order, so that the "
+      "processor cannot learn the sequence (not with Precise Benchmark)");
+  layout->addWidget(unpredictableInputCheckBox_);
 
   QLineEdit* result = CreateEdit(TFormEdit::Result, "ResultEdit");
   result->setParent(column);
@@ -488,7 +495,8 @@ QWidget* TMainForm::CreateLeftColumn() {
   idleOnlyControls_.insert(
       idleOnlyControls_.end(),
       {showErrorDialogCheckBox_, alignCheck, fasterValidationCheckBox_, extendedValidationCheckBox_,
-       isolatedValidationCheckBox_, preciseBenchmarkCheckBox_, relativeFiguresCheckBox_});
+       isolatedValidationCheckBox_, preciseBenchmarkCheckBox_, relativeFiguresCheckBox_,
+       unpredictableInputCheckBox_});
   return column;
 }
 
@@ -836,6 +844,7 @@ void TMainForm::SetTabOrder() {
       "IsolatedValidationCheckBox",
       "PreciseBenchmarkCheckBox",
       "RelativeFiguresCheckBox",
+      "UnpredictableInputCheckBox",
       "ReportTabs",
       "ChartSeriesComboBox",
       "SaveChartButton",

@@ -171,6 +171,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QCheckBox* isolatedValidationCheckBox_ = nullptr;
   QCheckBox* preciseBenchmarkCheckBox_ = nullptr;
   QCheckBox* relativeFiguresCheckBox_ = nullptr;
+  QCheckBox* unpredictableInputCheckBox_ = nullptr;
   QLabel* noiseVerdictLabel_ = nullptr;
   QLabel* benchmarkFailuresLabel_ = nullptr;
   QLabel* noiseVerdictStatusLabel_ = nullptr;

@@ -61,34 +61,102 @@ class TRunContext {
   TClock::time_point lastReport_{};
 };
 
-// One visit: slices of `candidate` in sub-benchmark `subBench` until it is warm; the fastest of
-// the last ones, scaled to the whole sub-benchmark, is the visit's figure. `slices` holds at
-// least MaxSlices ticks, allocated outside the fault guard.
-double Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextRef> texts,
-             const TPreciseSchedule& schedule, int32_t& last, std::vector<int64_t>& slices) {
-  const TSubBenchmark& sub = SubBenchmarks[static_cast<std::size_t>(subBench)];
-  const int passes = schedule.SlicePasses[static_cast<std::size_t>(subBench)];
-  const auto count = [](int n) { return static_cast<std::size_t>(n); };
+// The calibration visit: the reference over the first set in short slices until they stop
+// getting faster (its last kCalibrationTimed slices no more than 1 % slower than the best before
+// them), at most kCalibrationMaxSlices. The set is learned within a few passes.
+constexpr int kCalibrationPasses = 280;
+constexpr int kCalibrationMinSlices = 8;
+constexpr int kCalibrationTimed = 5;
+constexpr int kCalibrationMaxSlices = 40;
+constexpr double kCalibrationMargin = 0.01;
+
+struct TCalibration {
+  double Fastest = 0;  // the fastest of the last slices
+  double Mean = 0;     // their mean
+};
+
+TCalibration CalibrationVisit(std::span<const TTextRef> texts, std::vector<int64_t>& slices) {
+  const TSubBenchmark& sub = SubBenchmarks[0];
   const auto first = slices.begin();
+  int32_t last = 0;
   int taken = 0;
   int64_t lastBest = 0;
   for (bool warm = false; !warm;) {
-    slices[count(taken++)] = TimePasses(candidate, texts, passes, last);
-    if (taken < schedule.MinSlices) continue;
-    const int64_t before = *std::min_element(first, first + taken - schedule.TimedSlices);
-    lastBest = *std::min_element(first + taken - schedule.TimedSlices, first + taken);
+    slices[static_cast<std::size_t>(taken++)] =
+        TimePasses(ReferenceStrToInt32, texts, kCalibrationPasses, last);
+    if (taken < kCalibrationMinSlices) continue;
+    const int64_t before = *std::min_element(first, first + taken - kCalibrationTimed);
+    lastBest = *std::min_element(first + taken - kCalibrationTimed, first + taken);
     warm =
-        static_cast<double>(lastBest) >= (1 - schedule.WarmMargin) * static_cast<double>(before) ||
-        taken == schedule.MaxSlices;
+        static_cast<double>(lastBest) >= (1 - kCalibrationMargin) * static_cast<double>(before) ||
+        taken == kCalibrationMaxSlices;
   }
-  return ScaledSeconds(lastBest, sub.Scale * sub.Repetitions / passes);
+  int64_t sum = 0;
+  for (auto slice = first + taken - kCalibrationTimed; slice != first + taken; ++slice)
+    sum += *slice;
+  const double scale = sub.Scale * sub.Repetitions / kCalibrationPasses;
+  return {ScaledSeconds(lastBest, scale), ScaledSeconds(sum, scale / kCalibrationTimed)};
 }
 
-// The calibration loop: a visit of the reference in the first sub-benchmark.
-double CalibrationVisit(const TBenchmarkCheck& sets, const TPreciseSchedule& schedule,
-                        std::vector<int64_t>& slices) {
-  int32_t last = 0;
-  return Visit(ReferenceStrToInt32, 0, sets.Texts(0), schedule, last, slices);
+void AddCalibration(TNoiseSamples& samples, const TCalibration& calibration) {
+  samples.Calibration.push_back(calibration.Fastest);
+  samples.CalibrationMean.push_back(calibration.Mean);
+}
+
+// The slices a precise visit of sub-benchmark k takes at most.
+int MaxVisitSlices(const TPreciseSchedule& schedule, std::size_t k) {
+  return std::max(schedule.FirstWarmCheck[k], schedule.MaxWarmPasses[k] / schedule.SlicePasses[k]) +
+         schedule.TimedSlices;
+}
+
+int MaxVisitSlices(const TPreciseSchedule& schedule) {
+  int slices = kCalibrationMaxSlices;
+  for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+    slices = std::max(slices, MaxVisitSlices(schedule, k));
+  }
+  return slices;
+}
+
+struct TVisit {
+  double Figure = 0;
+  bool StillLearning = false;  // the warm-up ended at its cap
+};
+
+// One precise visit: `candidate` warmed on sub-benchmark `subBench`'s set until its pass time has
+// stopped falling (or the cap), then TimedSlices slices whose whole time, scaled to the whole
+// sub-benchmark, is the visit's figure: like a standard run, the time of consecutive passes.
+// `slices` holds at least MaxVisitSlices ticks, allocated outside the fault guard.
+TVisit Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextRef> texts,
+             const TPreciseSchedule& schedule, int32_t& last, std::vector<int64_t>& slices) {
+  const std::size_t k = static_cast<std::size_t>(subBench);
+  const TSubBenchmark& sub = SubBenchmarks[k];
+  const int passes = schedule.SlicePasses[k];
+  const int cap = MaxVisitSlices(schedule, k) - schedule.TimedSlices;
+  const auto first = slices.begin();
+  TVisit visit;
+  int taken = 0;
+  for (int check = schedule.FirstWarmCheck[k];;) {
+    slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, texts, passes, last);
+    if (taken == check) {
+      const int64_t later = *std::min_element(first + taken / 2, first + taken);
+      const int64_t before = *std::min_element(first + taken / 4, first + taken / 2);
+      if (static_cast<double>(later) >= (1 - schedule.WarmMargin) * static_cast<double>(before))
+        break;
+      check *= 2;
+    }
+    if (taken >= cap) {
+      visit.StillLearning = true;
+      break;
+    }
+  }
+  const auto timed = first + taken;
+  for (int slice = 0; slice < schedule.TimedSlices; ++slice) {
+    slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, texts, passes, last);
+  }
+  int64_t ticks = 0;
+  for (auto slice = timed; slice != first + taken; ++slice) ticks += *slice;
+  visit.Figure = ScaledSeconds(ticks, sub.Scale * sub.Repetitions / passes / schedule.TimedSlices);
+  return visit;
 }
 
 TBenchmarkResult FailedResult(const TFunctionEntry& entry, char digit, std::string reason) {
@@ -129,7 +197,7 @@ class TSpecifiedRun {
       run_.Results.push_back(std::move(*result));
       context_.Listener.EntryBenchmarked(index, run_.Results.back());
     }
-    run_.Noise = SpecifiedRunNoise(run_.CalibrationFigures, context_.CounterSeconds(),
+    run_.Noise = SpecifiedRunNoise(run_.NoiseSamples, context_.CounterSeconds(),
                                    context_.Settings.DecimalSeparator);
   }
 
@@ -157,12 +225,11 @@ class TSpecifiedRun {
       if (context_.StopRequested()) return std::nullopt;
       progress.SubBench = k + 1;
       context_.Report(progress, true);
-      run_.CalibrationFigures.push_back(
-          CalibrationVisit(check_, context_.Settings.Schedule, slices_));
+      AddCalibration(run_.NoiseSamples, CalibrationVisit(check_.Texts(0), slices_));
       std::string failure = Guarded(
           [&] {
             const std::optional<TSubBenchOutcome> outcome =
-                RunSubBenchmark(k, entry.Func, check_.Texts(k), ticks_, context_.Stop());
+                RunSubBenchmark(k, entry.Func, check_.Texts(k), ticks_, context_.Stop(), shuffled_);
             if (!outcome) {
               stopped = true;
               return;
@@ -191,9 +258,9 @@ class TSpecifiedRun {
   TRunContext& context_;
   TBenchmarkRunResult& run_;
   const TBenchmarkCheck check_;
+  const bool shuffled_ = context_.Settings.Mode == TBenchmarkMode::Unpredictable;
   std::array<int64_t, RunCount> ticks_{};
-  std::vector<int64_t> slices_ =
-      std::vector<int64_t>(static_cast<std::size_t>(context_.Settings.Schedule.MaxSlices));
+  std::vector<int64_t> slices_ = std::vector<int64_t>(kCalibrationMaxSlices);
 };
 
 // --- The precise mode: every entry visited once per round in every sub-benchmark. ---
@@ -205,6 +272,7 @@ struct TRotationMember {
   std::string Failure;
   // Visit figures by sub-benchmark, one per round so far.
   std::array<std::vector<double>, SubBenchmarkCount> Visits;
+  std::array<int, SubBenchmarkCount> StillLearning{};
   std::array<int32_t, SubBenchmarkCount> LastValues{};
 };
 
@@ -217,13 +285,13 @@ class TPreciseRun {
               TBenchmarkRunResult& run)
       : entries_(entries), context_(context), run_(run), schedule_(context.Settings.Schedule) {
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      members_.push_back({entries[index], PlacementDigit(entries[index].Func), {}, {}, {}});
+      members_.push_back({entries[index], PlacementDigit(entries[index].Func), {}, {}, {}, {}});
       if (entries[index].Name == ReferenceEntryName) reference_ = index;
     }
     if (context.Settings.Relative && reference_ == kNoReference) {
       reference_ = members_.size();
       const TFunctionEntry reference{ReferenceEntryName, ReferenceStrToInt32};
-      members_.push_back({reference, PlacementDigit(reference.Func), {}, {}, {}});
+      members_.push_back({reference, PlacementDigit(reference.Func), {}, {}, {}, {}});
     }
   }
 
@@ -235,15 +303,23 @@ class TPreciseRun {
       run_.Noise = UnmeasuredNoise();
       return;
     }
-    run_.Noise =
-        run_.CalibrationFigures.empty()
-            ? UnmeasuredNoise()
-            : NoiseVerdictOf(
-                  PreciseModeNoise(run_.CalibrationFigures, schedule_.Blocks, schedule_.Quantile),
-                  context_.CounterSeconds(), context_.Settings.DecimalSeparator);
     for (std::size_t index = 0; index < entries_.size(); ++index) {
       run_.Results.push_back(ResultOf(members_[index]));
-      context_.Listener.EntryBenchmarked(index, run_.Results.back());
+      const TBenchmarkResult& result = run_.Results.back();
+      if (result.Benchmarked && result.Figures[SubBenchmarkCount].Value > 0) {
+        run_.NoiseSamples.EntryDispersion.push_back(kPercent *
+                                                    result.Figures[SubBenchmarkCount].Uncertainty /
+                                                    result.Figures[SubBenchmarkCount].Value);
+      }
+    }
+    const TNoiseSamples& samples = run_.NoiseSamples;
+    run_.Noise =
+        samples.Calibration.empty()
+            ? UnmeasuredNoise()
+            : PreciseNoiseVerdictOf(PreciseModeNoise(samples, schedule_.Blocks, schedule_.Quantile),
+                                    context_.CounterSeconds(), context_.Settings.DecimalSeparator);
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      context_.Listener.EntryBenchmarked(index, run_.Results[index]);
     }
   }
 
@@ -289,12 +365,13 @@ class TPreciseRun {
         VisitMember(member, k);
       }
       if (++sinceCalibration == schedule_.CalibrationEvery) {
-        run_.CalibrationFigures.push_back(CalibrationVisit(check_, schedule_, slices_));
+        AddCalibration(run_.NoiseSamples, CalibrationVisit(check_.Texts(0), slices_));
         sinceCalibration = 0;
       }
     }
-    if (sinceCalibration > 0)
-      run_.CalibrationFigures.push_back(CalibrationVisit(check_, schedule_, slices_));
+    if (sinceCalibration > 0) {
+      AddCalibration(run_.NoiseSamples, CalibrationVisit(check_.Texts(0), slices_));
+    }
   }
 
   // The reference added for relative figures is no entry of the run.
@@ -310,15 +387,17 @@ class TPreciseRun {
 
   void VisitMember(TRotationMember& member, int subBench) {
     const std::size_t k = static_cast<std::size_t>(subBench);
-    double figure = 0;
+    TVisit visit;
     member.Failure = Guarded(
         [&] {
-          figure = Visit(member.Entry.Func, subBench, check_.Texts(subBench), schedule_,
-                         member.LastValues[k], slices_);
+          visit = Visit(member.Entry.Func, subBench, check_.Texts(subBench), schedule_,
+                        member.LastValues[k], slices_);
         },
         context_.Settings.TimedLoopLimitSeconds);
-    if (member.Failure.empty()) member.Failure = UnsoundFigure(subBench, figure);
-    if (member.Failure.empty()) member.Visits[k].push_back(figure);
+    if (member.Failure.empty()) member.Failure = UnsoundFigure(subBench, visit.Figure);
+    if (!member.Failure.empty()) return;
+    member.Visits[k].push_back(visit.Figure);
+    if (visit.StillLearning) ++member.StillLearning[k];
   }
 
   // Rounds [first, last) of each block.
@@ -375,6 +454,22 @@ class TPreciseRun {
     return ratios;
   }
 
+  // "still learning SubBench3 after 4500 passes in 6 of 6 visits", for each sub-benchmark whose
+  // warm-up reached its cap.
+  std::string LearningNote(const TRotationMember& member) const {
+    std::string note;
+    for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+      if (member.StillLearning[k] == 0) continue;
+      const int passes =
+          (MaxVisitSlices(schedule_, k) - schedule_.TimedSlices) * schedule_.SlicePasses[k];
+      note += std::string(note.empty() ? "" : "; ") + "still learning SubBench" +
+              std::to_string(k + 1) + " after " + std::to_string(passes) + " passes in " +
+              std::to_string(member.StillLearning[k]) + " of " +
+              std::to_string(member.Visits[k].size()) + " visits";
+    }
+    return note;
+  }
+
   TBenchmarkResult ResultOf(const TRotationMember& member) const {
     if (!member.Failure.empty()) return FailedResult(member.Entry, member.Digit, member.Failure);
     TBenchmarkResult result;
@@ -382,6 +477,8 @@ class TPreciseRun {
     result.PlacementDigit = member.Digit;
     result.LastValues = member.LastValues;
     result.VisitFigures = member.Visits;
+    result.StillLearningVisits = member.StillLearning;
+    result.Note = LearningNote(member);
     const TBlockEstimates estimates = BlockEstimates(member);
     result.Figures = Figures(estimates);
     const char separator = context_.Settings.DecimalSeparator;
@@ -412,11 +509,11 @@ class TPreciseRun {
   std::vector<TRotationMember> members_;
   std::size_t reference_ = kNoReference;
   std::vector<int64_t> slices_ =
-      std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
+      std::vector<int64_t>(static_cast<std::size_t>(MaxVisitSlices(schedule_)));
 };
 
 void RequireRunnable(const TBenchmarkSettings& settings) {
-  if (settings.Mode == TBenchmarkMode::Specified) {
+  if (settings.Mode != TBenchmarkMode::Precise) {
     if (settings.Relative) {
       throw std::invalid_argument("relative figures need the precise benchmark mode");
     }
@@ -425,8 +522,13 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
   const TPreciseSchedule& schedule = settings.Schedule;
   const bool slicesValid = std::all_of(schedule.SlicePasses.begin(), schedule.SlicePasses.end(),
                                        [](int passes) { return passes > 0; });
-  const bool visitsValid = schedule.TimedSlices >= 1 && schedule.MinSlices > schedule.TimedSlices &&
-                           schedule.MaxSlices >= schedule.MinSlices && schedule.WarmMargin >= 0;
+  const bool warmValid = std::all_of(schedule.MaxWarmPasses.begin(), schedule.MaxWarmPasses.end(),
+                                     [](int passes) { return passes >= 0; });
+  const bool checksValid =
+      std::all_of(schedule.FirstWarmCheck.begin(), schedule.FirstWarmCheck.end(),
+                  [](int slices) { return slices >= 4; });
+  const bool visitsValid =
+      schedule.TimedSlices >= 1 && checksValid && warmValid && schedule.WarmMargin >= 0;
   if (!slicesValid || !visitsValid || schedule.Blocks < 1 || schedule.Rounds < schedule.Blocks ||
       schedule.Quantile < 0 || schedule.Quantile > 1 || schedule.CalibrationEvery < 1) {
     throw std::invalid_argument("the precise benchmark schedule cannot be run");
@@ -442,7 +544,7 @@ TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
   ReadTimerFrequency();
   TBenchmarkRunResult run;
   TRunContext context(settings, listener, stop);
-  if (settings.Mode == TBenchmarkMode::Specified) {
+  if (settings.Mode != TBenchmarkMode::Precise) {
     listener.RunStarting(-1);
     TSpecifiedRun(entries, context, run).Run();
   } else {

@@ -23,9 +23,13 @@ enum class TBenchmarkMode {
   // Seven runs over each whole set, the best one rounded to a whole number: the figures and lines
   // of the three sub-benchmarks as they have always been.
   Specified,
-  // Many short warm slices of every entry, interleaved so that all entries sample the same
-  // periods of the machine; figures with one decimal and their uncertainty.
+  // Interleaved visits of every entry, each warmed on its set as a standard run is before it is
+  // timed, so that all entries sample the same periods of the machine; figures with one decimal
+  // and their uncertainty.
   Precise,
+  // The specified mode with every pass over a set in a fresh pseudo-random order: the cost of
+  // input whose sequence the processor cannot learn, in the same unit.
+  Unpredictable,
 };
 
 // How the precise mode cuts the work. The defaults are the mode; other values serve tests and
@@ -33,23 +37,30 @@ enum class TBenchmarkMode {
 struct TPreciseSchedule {
   // Passes over each sub-benchmark's set in one timed slice.
   std::array<int, SubBenchmarkCount> SlicePasses = {280, 10, 6};
-  // A visit runs slices until the entry is warm: until its last TimedSlices slices are no more
-  // than WarmMargin faster than the best slice before them. The fastest of those last slices is
-  // the visit's figure. A candidate that is still learning the set's branches keeps its visit
-  // going, up to MaxSlices.
-  int TimedSlices = 5;
+  // A visit first warms the entry on the set until its pass time has stopped falling, since the
+  // processor learns the branches of a repeated set over tens to thousands of passes and a
+  // standard run's timed passes are in that learned state. The warm-up is judged after
+  // FirstWarmCheck slices and again each time the count has doubled: warm when the fastest slice
+  // of the later half is no more than WarmMargin faster than the fastest of the quarter before.
+  // Set 1 is learned within ten passes but most entries get faster once more, by 5 to 10 %, after
+  // 5000 to 80000 passes: its first judgement comes after 35840 passes.
+  std::array<int, SubBenchmarkCount> FirstWarmCheck = {128, 32, 32};
   double WarmMargin = 0.01;
-  // Slices per visit, at least and at most.
-  int MinSlices = 8;
-  int MaxSlices = 40;
+  // Passes of warm-up at most: those a standard sub-benchmark runs before its last run, which is
+  // its fastest for a candidate still learning. An entry still learning by then is timed where it
+  // stands, and its result says so.
+  std::array<int, SubBenchmarkCount> MaxWarmPasses = {(RunCount - 1) * SubBench1Repetitions,
+                                                      (RunCount - 1) * SubBench2Repetitions,
+                                                      (RunCount - 1) * SubBench3Repetitions};
+  // Slices timed after the warm-up; their whole time is the visit's figure, as a standard run's
+  // is its own (the median slice would leave out the interruptions a standard run keeps).
+  int TimedSlices = 32;
   // Rounds; each visits every entry once in each sub-benchmark.
-  int Rounds = 100;
+  int Rounds = 5;
   // The rounds are cut into this many blocks of consecutive rounds. In each block a sub-benchmark
-  // is estimated by this quantile of its visits' figures: the fast end, where the host left the
-  // processor to the entry, without the luckiest slice. The figure is the median of the blocks'
-  // estimates, its uncertainty their disagreement; a block spent in a slow phase of the host
-  // moves neither much.
-  int Blocks = 10;
+  // is estimated by this quantile of its visits' figures (with one visit per block, that visit).
+  // The figure is the median of the blocks' estimates, its uncertainty their disagreement.
+  int Blocks = 5;
   double Quantile = 0.1;
   // A calibration visit after every this many entries of a round (and at the end of a round).
   int CalibrationEvery = 8;
@@ -98,6 +109,12 @@ struct TBenchmarkResult {
   std::string RelativeLine;
   // Precise mode: the figure of each visit in each sub-benchmark, in the order they were taken.
   std::array<std::vector<double>, SubBenchmarkCount> VisitFigures;
+  // Precise mode: the visits of each sub-benchmark whose warm-up ended at its cap, the entry
+  // still learning the set.
+  std::array<int, SubBenchmarkCount> StillLearningVisits{};
+  // What a benchmarked entry's figures do not say ("still learning SubBench3 after 4500 passes in
+  // 6 of 6 visits"); empty when nothing.
+  std::string Note;
 };
 
 // What the whole run gave.
@@ -112,8 +129,8 @@ struct TBenchmarkRunResult {
   int Processor = -1;
   // How long the run took, by the performance counter.
   double Seconds = 0;
-  // The calibration loop's figures in the order they were taken.
-  std::vector<double> CalibrationFigures;
+  // What the run measured of the machine's noise; Noise is its verdict.
+  TNoiseSamples NoiseSamples;
 };
 
 enum class TBenchmarkPhase { Checking, Timing };

@@ -15,8 +15,6 @@ constexpr double kStudentT95[] = {
 };
 // Beyond the table the normal distribution's value is close enough.
 constexpr double kNormal95 = 1.960;
-// The median absolute deviation times this estimates the standard deviation of normal values.
-constexpr double kDeviationPerMad = 1.4826;
 // The standard error of a median is sqrt(pi / 2) times that of a mean, for normal values.
 constexpr double kMedianErrorPerMeanError = 1.2533;
 
@@ -40,9 +38,12 @@ TMedianInterval MedianWithInterval(std::span<const double> values) {
   const std::vector<double> all(values.begin(), values.end());
   interval.Median = Quantile(all, 0.5);
   if (values.size() < 2) return interval;
-  std::vector<double> deviations;
-  for (const double value : values) deviations.push_back(std::fabs(value - interval.Median));
-  const double deviation = kDeviationPerMad * Quantile(deviations, 0.5);
+  double mean = 0;
+  for (const double value : values) mean += value;
+  mean /= static_cast<double>(values.size());
+  double squares = 0;
+  for (const double value : values) squares += (value - mean) * (value - mean);
+  const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
   interval.StandardError =
       kMedianErrorPerMeanError * deviation / std::sqrt(static_cast<double>(values.size()));
   interval.HalfWidth = StudentT95(values.size() - 1) * interval.StandardError;

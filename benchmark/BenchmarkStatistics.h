@@ -7,10 +7,13 @@
 // statistics; `values` must not be empty.
 double Quantile(std::vector<double> values, double q);
 
-// The median of `values`, its standard error and the half-width of its 95 % confidence interval,
-// judged robustly from the median absolute deviation, so that one value far off (a block of
-// rounds spent in one of the host's slow phases) moves neither the median nor its interval much.
-// The last two are 0 for fewer than two values; `values` must not be empty.
+// The median of `values`, its standard error and the half-width of its 95 % confidence interval.
+// The median keeps one value far off (a block of rounds in one of the host's slow phases) from
+// moving the figure; the interval comes from the values' standard deviation, so that values in
+// two regimes (an entry the processor learned differently in different visits) widen it as much
+// as they would move a repeated run's median: judged from the median deviation alone, such an
+// interval held for fewer than nine repeated figures in ten. The last two are 0 for fewer than
+// two values; `values` must not be empty.
 struct TMedianInterval {
   double Median = 0;
   double StandardError = 0;

@@ -1,5 +1,6 @@
 #include "benchmark/NoiseVerdict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -35,6 +36,10 @@ constexpr TLevelText kLevelTexts[] = {
     {TNoiseLevel::VeryNoisy, "too noisy, the spread colours are not meaningful for this run"},
 };
 
+constexpr const char* kBetweenRunsText =
+    "; another run may find the whole machine faster or slower beyond the intervals, the "
+    "relative figures cancel that";
+
 constexpr const char* kShortRunText = "spreads up to 3 % (yellow) may come from the machine alone";
 
 }  // namespace
@@ -61,6 +66,12 @@ TNoiseVerdict NoiseVerdictOf(double percent, double runSeconds, char decimalSepa
   return verdict;
 }
 
+TNoiseVerdict PreciseNoiseVerdictOf(double percent, double runSeconds, char decimalSeparator) {
+  TNoiseVerdict verdict = NoiseVerdictOf(percent, runSeconds, decimalSeparator);
+  verdict.Text += kBetweenRunsText;
+  return verdict;
+}
+
 TNoiseVerdict UnmeasuredNoise() {
   TNoiseVerdict verdict;
   verdict.Text = "Machine noise not measured";
@@ -71,7 +82,17 @@ std::string NoiseLogLine(const TNoiseVerdict& verdict) {
   return verdict.Text;
 }
 
-double SpecifiedModeNoise(std::span<const double> calibration) {
+void TNoiseSamples::Append(const TNoiseSamples& other) {
+  Calibration.insert(Calibration.end(), other.Calibration.begin(), other.Calibration.end());
+  CalibrationMean.insert(CalibrationMean.end(), other.CalibrationMean.begin(),
+                         other.CalibrationMean.end());
+  EntryDispersion.insert(EntryDispersion.end(), other.EntryDispersion.begin(),
+                         other.EntryDispersion.end());
+}
+
+namespace {
+
+double CalibrationSpread(const std::vector<double>& calibration) {
   std::vector<double> totals;
   for (std::size_t i = 0; i + kSubBenchmarks <= calibration.size(); i += kSubBenchmarks) {
     totals.push_back(calibration[i] + calibration[i + 1] + calibration[i + 2]);
@@ -86,7 +107,15 @@ double SpecifiedModeNoise(std::span<const double> calibration) {
   return spreads.empty() ? 0 : Quantile(spreads, kPairQuantile);
 }
 
-double PreciseModeNoise(std::span<const double> calibration, int blocks, double quantile) {
+double CalibrationLevel(const TNoiseSamples& samples) {
+  double fastest = 0;
+  double mean = 0;
+  for (const double figure : samples.Calibration) fastest += figure;
+  for (const double figure : samples.CalibrationMean) mean += figure;
+  return fastest > 0 && mean > fastest ? 100 * (mean - fastest) / fastest : 0;
+}
+
+double BlockSpread(const std::vector<double>& calibration, int blocks, double quantile) {
   std::vector<double> estimates;
   const std::size_t count = calibration.size();
   for (std::size_t block = 0; block < static_cast<std::size_t>(blocks); ++block) {
@@ -101,9 +130,22 @@ double PreciseModeNoise(std::span<const double> calibration, int blocks, double 
   return 100 * (Quantile(estimates, 0.75) - Quantile(estimates, 0.25)) / Quantile(estimates, 0.5);
 }
 
-TNoiseVerdict SpecifiedRunNoise(std::span<const double> calibration, double runSeconds,
+}  // namespace
+
+double SpecifiedModeNoise(const TNoiseSamples& samples) {
+  return std::max(CalibrationSpread(samples.Calibration), CalibrationLevel(samples));
+}
+
+double PreciseModeNoise(const TNoiseSamples& samples, int blocks, double quantile) {
+  const double calibration = BlockSpread(samples.Calibration, blocks, quantile);
+  const double entries =
+      samples.EntryDispersion.empty() ? 0 : Quantile(samples.EntryDispersion, kPairQuantile);
+  return std::max(calibration, entries);
+}
+
+TNoiseVerdict SpecifiedRunNoise(const TNoiseSamples& samples, double runSeconds,
                                 char decimalSeparator) {
-  return calibration.empty()
+  return samples.Calibration.empty()
              ? UnmeasuredNoise()
-             : NoiseVerdictOf(SpecifiedModeNoise(calibration), runSeconds, decimalSeparator);
+             : NoiseVerdictOf(SpecifiedModeNoise(samples), runSeconds, decimalSeparator);
 }

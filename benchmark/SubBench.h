@@ -72,6 +72,27 @@ int64_t TimePasses(TStrToInt32Function candidate, std::span<const TTextRef> text
 // The texts of a set where they are stored.
 std::vector<TTextRef> TextsOf(const std::vector<AnsiString>& strings);
 
+// Fresh pseudo-random orders of a set's strings, one per pass, for input whose sequence the
+// processor cannot learn. Seeded with a constant, so that every candidate meets the same orders
+// and a repeated run the same ones again.
+class TPassShuffle {
+ public:
+  explicit TPassShuffle(std::span<const TTextRef> texts);
+  // The ticks that `passes` passes of `candidate` over the set take, every pass in a new order.
+  // Only the calls are timed: the orders are drawn between the timed stretches of calls. Raises as
+  // TimePasses does.
+  int64_t TimePasses(TStrToInt32Function candidate, int passes, int32_t& last);
+
+ private:
+  void DrawOrders(int passes);
+
+  const std::span<const TTextRef> texts_;
+  // The passes timed in one stretch: enough calls that the counter's reads cost nothing.
+  int stretchPasses_;
+  std::vector<const TTextRef*> order_;
+  uint64_t state_;
+};
+
 // `ticks` of the counter as the seconds times `scale` (unrounded).
 double ScaledSeconds(int64_t ticks, double scale);
 
@@ -83,8 +104,10 @@ struct TSubBenchOutcome {
 
 // Sub-benchmark `index` (0 to 2) of `candidate` exactly as SubBench1 to SubBench3 time it, over
 // `texts` (its set's strings, or a copy of them), with `ticks` in place of RunTicks and without
-// ResultEdit. When `stop` is set between two runs it ends with no figure.
+// ResultEdit. When `stop` is set between two runs it ends with no figure. `shuffled`: every pass
+// in a fresh pseudo-random order (TPassShuffle), in the same unit.
 std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
                                                 std::span<const TTextRef> texts,
                                                 std::array<int64_t, RunCount>& ticks,
-                                                const std::atomic<bool>* stop = nullptr);
+                                                const std::atomic<bool>* stop = nullptr,
+                                                bool shuffled = false);

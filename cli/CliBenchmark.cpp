@@ -22,6 +22,12 @@ using TBenchmarkOutput = TResultsOutput<TBenchmarkContext, TBenchmarkResultField
 TBenchmarkSettings BenchmarkSettings(const TCliArguments& args) {
   TBenchmarkSettings settings;
   if (args.Has("--precise")) settings.Mode = TBenchmarkMode::Precise;
+  if (args.Has("--shuffled")) {
+    if (settings.Mode == TBenchmarkMode::Precise) {
+      throw TUsageError("--shuffled and --precise cannot be combined");
+    }
+    settings.Mode = TBenchmarkMode::Unpredictable;
+  }
   settings.Relative = args.Has("--relative");
   if (settings.Relative && settings.Mode != TBenchmarkMode::Precise) {
     throw TUsageError("--relative needs --precise");
@@ -69,6 +75,8 @@ class TCliBenchmarkListener : public TBenchmarkListener {
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];
     if (!result.Benchmarked) ReportFailure(entry.Name, "the benchmark", result.FailureReason);
+    if (!result.Note.empty())
+      std::cerr << "strtoint32-cli: " << entry.Name << ": " << result.Note << '\n';
     output_.Add(BenchmarkTextLine(result), BenchmarkResultFields(entry.Name, result, precise_));
     if (!StandardOutputWritten()) stop_ = true;
   }
@@ -93,6 +101,7 @@ int RunBenchmark(const TCliArguments& args) {
   const bool precise = settings.Mode == TBenchmarkMode::Precise;
   TBenchmarkContext context;
   context.Precise = precise;
+  context.Unpredictable = settings.Mode == TBenchmarkMode::Unpredictable;
   context.Relative = settings.Relative;
   if (format != TFormat::Text) context.Run = CurrentRunContext();
   // The noise verdict that every row carries is known only at the end of the run.
@@ -117,8 +126,9 @@ int RunBenchmark(const TCliArguments& args) {
 }
 
 const TCliOption kBenchmarkOptions[] = {
-    {"--precise", nullptr, "many short interleaved slices: one decimal and its uncertainty"},
+    {"--precise", nullptr, "interleaved warm visits: one decimal and its uncertainty"},
     {"--relative", nullptr, "with --precise: also in percent of the reference's figures"},
+    {"--shuffled", nullptr, "unpredictable input: every pass over a set in a fresh random order"},
     {"--call-timeout", "SECONDS",
      "a checked call that has not returned by then fails (default 10, 0 none)"},
     {"--in-process", nullptr,
@@ -141,7 +151,10 @@ const TCliCommand BenchmarkCommand = {
     "With --precise every entry is measured until the end of the run and the lines follow then:\n"
     "\"NAME<TAB>DIGIT<TAB>SB1+-U1<TAB>SB2+-U2<TAB>SB3+-U3<TAB>+-UT<TAB>TOTAL\", each U the\n"
     "half-width of a 95 % confidence interval; --relative adds the same five fields in percent\n"
-    "of the reference's. After the run, how noisy the machine was goes to standard error.\n"
+    "of the reference's. With --shuffled the runs are the standard ones, but every pass over a\n"
+    "set takes its strings in a fresh pseudo-random order (seeded, so runs repeat): the cost of\n"
+    "input whose sequence the processor cannot learn, in the same unit. After the run, how\n"
+    "noisy the machine was goes to standard error.\n"
     "Exit code 1 when an entry failed.\n",
     kBenchmarkOptions,
     RunBenchmark};

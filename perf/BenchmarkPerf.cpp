@@ -1,16 +1,21 @@
-// strtoint32-benchstat: how repeatable the two benchmark modes are on this machine.
+// strtoint32-benchstat: how repeatable the benchmark modes are on this machine.
 //
-//   strtoint32-benchstat [--passes N] [--modes sp|s|p] [--relative] [--rounds R] [--dump FILE]
-//                        [names...]
+//   strtoint32-benchstat [--passes N] [--modes sp|s|p|u...] [--relative] [--rounds R] [--peers]
+//                        [--dump FILE] [names...]
+//   strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [names...]
 //
 // Benchmarks the named entries (all when none are named) N times (3 by default) in each mode, the
-// modes alternating (specified, precise, specified, ...), all in this one process on identical
-// code, and prints for each mode what a Bench Test would show: the spread of each entry's totals
-// between the passes, the share of pairs in each colour band, the alignment spread of each
-// candidate in each pass, the noise verdicts and the time taken; --relative adds the same for the
-// precise runs' figures relative to the reference. --dump writes every precise visit
-// and calibration figure for a closer look. Pin it to one processor (taskset -c N) to measure.
+// modes alternating (standard, precise, ...), all in this one process on identical code, and
+// prints for each mode what a Bench Test would show: the spread of each entry's totals between
+// the passes, the share of pairs in each colour band, the alignment spread of each candidate in
+// each pass, how often the precise intervals hold, the noise verdicts and the time taken;
+// --relative adds the same for the precise runs' figures relative to the reference, --peers the
+// standard library's conversions as two more entries. --dump writes every precise visit and
+// calibration figure for a closer look. --curve prints instead how each entry's pass time falls
+// as the processor learns a set. Pin it to one processor (taskset -c N) to measure.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,11 +27,33 @@
 
 #include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
+#include "perf/LearningCurve.h"
+#include "perf/LibraryPeers.h"
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"
 #include "validation/ValidationSets.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: strtoint32-benchstat [--passes N>=2] [--modes sp|s|p|u...] [--relative] [--rounds R]\n"
+    "                            [--peers] [--dump FILE] [NAME]...\n"
+    "       strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [NAME]...\n"
+    "\n"
+    "Benchmarks the named entries (all when none is named) N times (3) in each mode, the modes\n"
+    "alternating, and prints how repeatable each mode's figures are: the spread of each entry's\n"
+    "totals between the passes, the colour bands of the pairs, the alignment spreads, the noise\n"
+    "verdicts and the time taken.\n"
+    "  --passes N       Benchmark All runs per mode (3)\n"
+    "  --modes M        s standard, p precise, u unpredictable input, in the order given (sp)\n"
+    "  --relative       the precise runs' figures relative to the reference as well\n"
+    "  --rounds R       rounds of the precise mode in place of its own\n"
+    "  --peers          std::from_chars and strtol (digits only) as two more entries\n"
+    "  --dump FILE      every precise visit and calibration figure, for a closer look\n"
+    "  --curve K        instead: how each entry's pass time over set K falls from pass 1 to P\n"
+    "                   (8000), after Q passes (0) of every other entry over the set\n"
+    "  -h, --help       this text\n"
+    "Pin it to one processor (taskset -c N) to measure.\n";
 
 constexpr char kSeparator = '.';
 
@@ -36,8 +63,32 @@ struct TOptions {
   std::optional<int> Rounds;
   bool Relative = false;
   std::string DumpFile;
+  // --curve K: learning curves of sub-benchmark K instead of the passes.
+  int Curve = 0;
+  int CurvePasses = 8000;
+  int CurveOthers = 0;
+  bool Help = false;
+  bool Peers = false;
   std::vector<std::string> Names;
 };
+
+const char* ModeName(TBenchmarkMode mode) {
+  switch (mode) {
+    case TBenchmarkMode::Specified:
+      return "standard";
+    case TBenchmarkMode::Precise:
+      return "precise";
+    case TBenchmarkMode::Unpredictable:
+      return "unpredictable";
+  }
+  return "";
+}
+
+TBenchmarkMode ModeOf(char letter) {
+  return letter == 's'   ? TBenchmarkMode::Specified
+         : letter == 'u' ? TBenchmarkMode::Unpredictable
+                         : TBenchmarkMode::Precise;
+}
 
 struct TModeRuns {
   TBenchmarkMode Mode;
@@ -49,10 +100,7 @@ struct TModeRuns {
     const TBenchmarkResult& result = Runs[pass].Results[entry];
     return Relative && result.Benchmarked ? result.RelativeLine : result.Line;
   }
-  std::string Name() const {
-    return std::string(Mode == TBenchmarkMode::Specified ? "specified" : "precise") +
-           (Relative ? " relative" : "");
-  }
+  std::string Name() const { return std::string(ModeName(Mode)) + (Relative ? " relative" : ""); }
 };
 
 class TQuietListener : public TBenchmarkListener {
@@ -77,6 +125,16 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Relative = true;
     } else if (arg == "--dump" && hasValue) {
       options.DumpFile = argv[++i];
+    } else if (arg == "--curve" && hasValue) {
+      options.Curve = std::atoi(argv[++i]);
+    } else if (arg == "--curve-passes" && hasValue) {
+      options.CurvePasses = std::atoi(argv[++i]);
+    } else if (arg == "--curve-others" && hasValue) {
+      options.CurveOthers = std::atoi(argv[++i]);
+    } else if (arg == "--peers") {
+      options.Peers = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.Help = true;
     } else if (arg.starts_with("--")) {
       std::cerr << "strtoint32-benchstat: unknown option '" << arg << "'\n";
       return false;
@@ -84,7 +142,12 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.Names.push_back(arg);
     }
   }
-  return options.Passes >= 2;
+  const bool curveValid =
+      options.Curve == 0 || (options.Curve >= 1 && options.Curve <= 3 &&
+                             options.CurvePasses >= 10 && options.CurveOthers >= 0);
+  const bool modesValid =
+      !options.Modes.empty() && options.Modes.find_first_not_of("spu") == std::string::npos;
+  return options.Passes >= 2 && curveValid && modesValid;
 }
 
 std::vector<TFunctionEntry> SelectedEntries(const std::vector<std::string>& names) {
@@ -160,6 +223,36 @@ void PrintAlignment(const std::vector<TFunctionEntry>& entries, const TModeRuns&
   }
 }
 
+// How often the repeated figures of one entry lie inside their combined 95 % interval (that of
+// their difference, the root of the sum of the squared half-widths): the share that the intervals
+// promise is 95 %.
+void PrintCoverage(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
+  std::array<int, 4> inside{};
+  int pairs = 0;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
+      for (std::size_t q = p + 1; q < mode.Runs.size(); ++q) {
+        const TBenchmarkResult& a = mode.Runs[p].Results[e];
+        const TBenchmarkResult& b = mode.Runs[q].Results[e];
+        if (!a.Benchmarked || !b.Benchmarked) continue;
+        const auto& x = mode.Relative && a.Relative ? *a.Relative : a.Figures;
+        const auto& y = mode.Relative && b.Relative ? *b.Relative : b.Figures;
+        ++pairs;
+        for (std::size_t k = 0; k < 4; ++k) {
+          const double combined = std::hypot(x[k].Uncertainty, y[k].Uncertainty);
+          if (std::fabs(x[k].Value - y[k].Value) <= combined) ++inside[k];
+        }
+      }
+    }
+  }
+  if (pairs == 0) return;
+  std::printf(
+      "  repeated figures inside their combined 95 %% intervals: SubBench1 %.0f %%, "
+      "SubBench2 %.0f %%, SubBench3 %.0f %%, total %.0f %% (%d pairs)\n",
+      100.0 * inside[0] / pairs, 100.0 * inside[1] / pairs, 100.0 * inside[2] / pairs,
+      100.0 * inside[3] / pairs, pairs);
+}
+
 void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
   std::vector<double> largestSpreads;
   int pairs = 0;
@@ -185,19 +278,24 @@ void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& m
       "yellow %.0f %% red %.0f %%\n",
       mode.Name().c_str(), Median(largestSpreads), maxSpread, 100.0 * green / pairs,
       100.0 * yellow / pairs, 100.0 * red / pairs);
+  if (mode.Mode == TBenchmarkMode::Precise) PrintCoverage(entries, mode);
   for (std::size_t p = 0; p < mode.Runs.size(); ++p) {
-    std::printf("  pass %zu: %6.1f s on processor %d; %s\n", p + 1, mode.Runs[p].Seconds,
-                mode.Runs[p].Processor, mode.Runs[p].Noise.Text.c_str());
+    const TBenchmarkRunResult& run = mode.Runs[p];
+    const std::string processor =
+        run.Processor < 0 ? std::string() : " on processor " + std::to_string(run.Processor);
+    std::printf("  pass %zu: %6.1f s%s; %s\n", p + 1, run.Seconds, processor.c_str(),
+                run.Noise.Text.c_str());
   }
 }
 
 void Dump(std::ofstream& out, int pass, const TModeRuns& mode,
           const std::vector<TFunctionEntry>& entries) {
   const TBenchmarkRunResult& run = mode.Runs.back();
-  out << "run " << (mode.Mode == TBenchmarkMode::Specified ? "specified" : "precise") << ' ' << pass
-      << ' ' << run.Seconds << '\n';
+  out << "run " << ModeName(mode.Mode) << ' ' << pass << ' ' << run.Seconds << '\n';
   out << "calibration";
-  for (const double figure : run.CalibrationFigures) out << ' ' << figure;
+  for (const double figure : run.NoiseSamples.Calibration) out << ' ' << figure;
+  out << "\ncalibration_mean";
+  for (const double figure : run.NoiseSamples.CalibrationMean) out << ' ' << figure;
   out << '\n';
   for (std::size_t e = 0; e < run.Results.size(); ++e) {
     const TBenchmarkResult& result = run.Results[e];
@@ -215,18 +313,25 @@ void Dump(std::ofstream& out, int pass, const TModeRuns& mode,
 
 int main(int argc, char** argv) {
   TOptions options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::cerr << "usage: strtoint32-benchstat [--passes N>=2] [--modes sp|s|p] [--rounds R] "
-                 "[--dump FILE] [names...]\n";
-    return 2;
+  const bool valid = ParseOptions(argc, argv, options);
+  if (options.Help || !valid) {
+    (valid ? std::cout : std::cerr) << kUsage;
+    return valid ? 0 : 2;
   }
   InitialiseModules();
   BuildDataSets();
   SortFunctions();
-  const std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
+  std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
+  if (options.Peers) {
+    for (const TFunctionEntry& peer : LibraryPeers()) entries.push_back(peer);
+  }
+  if (options.Curve != 0) {
+    PrintLearningCurves(entries, options.Curve - 1, options.CurvePasses, options.CurveOthers);
+    return 0;
+  }
   std::vector<TModeRuns> modes;
   for (const char m : options.Modes) {
-    modes.push_back({m == 's' ? TBenchmarkMode::Specified : TBenchmarkMode::Precise, {}});
+    modes.push_back({ModeOf(m), {}});
   }
   std::ofstream dump;
   if (!options.DumpFile.empty()) dump.open(options.DumpFile);

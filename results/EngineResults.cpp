@@ -58,7 +58,7 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
   fields.Failed = !result.Benchmarked;
   fields.Figures = FiguresAsShown(result.Figures, precise);
   if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
-  fields.Detail = result.FailureReason;
+  fields.Detail = result.Benchmarked ? result.Note : result.FailureReason;
   fields.Address = RegisteredAddress(name);
   fields.Library = LibraryOf(name);
   return fields;

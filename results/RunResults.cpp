@@ -94,7 +94,9 @@ TResultRecord ContextRecord(const TValidationContext& context) {
 }
 
 TResultRecord ContextRecord(const TBenchmarkContext& context) {
-  TResultRecord record = RunFields(context.Run, context.Precise ? "precise" : "standard");
+  TResultRecord record = RunFields(context.Run, context.Precise         ? "precise"
+                                                : context.Unpredictable ? "unpredictable"
+                                                                        : "standard");
   record.push_back({"relative", context.Relative});
   record.push_back({"noise_level", context.Noise.Level});
   record.push_back({"noise_percent", context.Noise.Percent});

@@ -41,8 +41,9 @@ struct TNoiseFields {
 
 struct TBenchmarkContext {
   TRunContext Run;
-  bool Precise = false;   // mode "precise", else "standard"
-  bool Relative = false;  // every result also holds its figures relative to the reference
+  bool Precise = false;        // mode "precise"
+  bool Unpredictable = false;  // mode "unpredictable"; neither: "standard"
+  bool Relative = false;       // every result also holds its figures relative to the reference
   TNoiseFields Noise;
 };
 
@@ -92,7 +93,8 @@ struct TBenchmarkResultFields {
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
 //   benchmark context: program, version, processor, operating_system, target, mode
-//     ("standard"/"precise"), relative, noise_level, noise_percent, noise_text, date
+//     ("standard"/"precise"/"unpredictable"), relative, noise_level, noise_percent, noise_text,
+//     date
 TResultRecord ResultRecord(const TValidationResult& result);
 TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result);
 TResultRecord ContextRecord(const TValidationContext& context);

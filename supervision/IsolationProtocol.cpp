@@ -80,6 +80,8 @@ class TPayloadWriter {
     PutText(r.Line);
     PutText(r.RelativeLine);
     for (const std::vector<double>& visits : r.VisitFigures) PutNumbers(visits);
+    for (const int visits : r.StillLearningVisits) Put(static_cast<int32_t>(visits));
+    PutText(r.Note);
   }
   void Write(const TBenchmarkRunMessage& m) {
     Put(static_cast<uint8_t>(m.Noise.Level));
@@ -88,7 +90,9 @@ class TPayloadWriter {
     Put(static_cast<uint8_t>(m.Stopped));
     Put(m.Processor);
     Put(m.Seconds);
-    PutNumbers(m.CalibrationFigures);
+    PutNumbers(m.NoiseSamples.Calibration);
+    PutNumbers(m.NoiseSamples.CalibrationMean);
+    PutNumbers(m.NoiseSamples.EntryDispersion);
   }
   void Write(const TConversionMessage& m) { PutText(m.Line); }
 
@@ -186,6 +190,8 @@ class TPayloadReader {
     r.Line = TakeText();
     r.RelativeLine = TakeText();
     for (std::vector<double>& visits : r.VisitFigures) visits = TakeNumbers();
+    for (int& visits : r.StillLearningVisits) visits = Take<int32_t>();
+    r.Note = TakeText();
   }
   void Read(TBenchmarkRunMessage& m) {
     const uint8_t level = Take<uint8_t>();
@@ -198,7 +204,9 @@ class TPayloadReader {
     m.Stopped = TakeFlag();
     m.Processor = Take<int32_t>();
     m.Seconds = Take<double>();
-    m.CalibrationFigures = TakeNumbers();
+    m.NoiseSamples.Calibration = TakeNumbers();
+    m.NoiseSamples.CalibrationMean = TakeNumbers();
+    m.NoiseSamples.EntryDispersion = TakeNumbers();
   }
   void Read(TConversionMessage& m) { m.Line = TakeText(); }
 

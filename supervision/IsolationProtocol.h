@@ -57,7 +57,7 @@ struct TBenchmarkRunMessage {
   bool Stopped = false;
   int32_t Processor = -1;
   double Seconds = 0;
-  std::vector<double> CalibrationFigures;
+  TNoiseSamples NoiseSamples;
 };
 
 // One line of a conversion's answers.

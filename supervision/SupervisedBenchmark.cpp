@@ -53,7 +53,7 @@ class TChildListener final : public TBenchmarkListener {
 };
 
 TBenchmarkRunMessage RunMessage(const TBenchmarkRunResult& run) {
-  return {run.Noise, run.Stopped, run.Processor, run.Seconds, run.CalibrationFigures};
+  return {run.Noise, run.Stopped, run.Processor, run.Seconds, run.NoiseSamples};
 }
 
 // The specified mode: entries [first, end) one after another, each in a run of its own. Progress
@@ -246,9 +246,7 @@ class TSupervisedRun {
     std::size_t next = 0;
     const TEntryDone entryDone = [&](const TBenchmarkRunMessage& entryRun,
                                      const TBenchmarkEntryMessage& result) {
-      run_.CalibrationFigures.insert(run_.CalibrationFigures.end(),
-                                     entryRun.CalibrationFigures.begin(),
-                                     entryRun.CalibrationFigures.end());
+      run_.NoiseSamples.Append(entryRun.NoiseSamples);
       TellResult(next++, result.Result);
     };
     while (next < entries_.size()) {
@@ -271,7 +269,7 @@ class TSupervisedRun {
     }
     run_.Seconds = SecondsSince(start_);
     run_.Noise =
-        SpecifiedRunNoise(run_.CalibrationFigures, run_.Seconds, settings_.DecimalSeparator);
+        SpecifiedRunNoise(run_.NoiseSamples, run_.Seconds, settings_.DecimalSeparator);
     return std::move(run_);
   }
 
@@ -317,7 +315,7 @@ class TSupervisedRun {
     if (end) {
       run_.Noise = end->Noise;
       run_.Processor = end->Processor;
-      run_.CalibrationFigures = end->CalibrationFigures;
+      run_.NoiseSamples = end->NoiseSamples;
     } else {
       run_.Noise = UnmeasuredNoise();
     }

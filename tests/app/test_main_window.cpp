@@ -474,7 +474,8 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The engine times three calibration figures for each entry.
     for (int k = 0; k < 3 && !calibration_.empty(); ++k) {
-      run.CalibrationFigures.push_back(calibration_.front());
+      run.NoiseSamples.Calibration.push_back(calibration_.front());
+      run.NoiseSamples.CalibrationMean.push_back(calibration_.front());
       calibration_.erase(calibration_.begin());
     }
     TBenchmarkProgress progress;
@@ -1515,7 +1516,9 @@ void TestMainWindow::noiseVerdictBesideTheReportAndAfterTheLogBlock() {
   std::vector<double> figures(calibration.begin(), calibration.end());
   calibration_ = figures;
   // The verdict over the three entries' figures of the whole run.
-  const std::vector<double> run(figures.begin(), figures.begin() + 9);
+  TNoiseSamples run;
+  run.Calibration.assign(figures.begin(), figures.begin() + 9);
+  run.CalibrationMean = run.Calibration;
   const TNoiseVerdict expected =
       NoiseVerdictOf(SpecifiedModeNoise(run), 0, DecimalSeparator().toLatin1()[0]);
   QCOMPARE(expected.Level == TNoiseLevel::VeryNoisy, veryNoisy);
@@ -1603,11 +1606,20 @@ void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
   Click("BenchmarkButton");
   QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Specified);
   QVERIFY(!benchmarkSettings_.back().Relative);
+  // Unpredictable input is the standard runs' kind; the precise mode wins over it.
+  Find<QCheckBox>("UnpredictableInputCheckBox")->setChecked(true);
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Unpredictable);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(true);
+  Click("BenchmarkButton");
+  QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Precise);
+  Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
   Find<QCheckBox>("ExtendedValidationCheckBox")->setChecked(true);
   Click("CloseBitBtn");
   const QString settings = FileText(SettingsFile());
-  for (const char* line : {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0",
-                           "RelativeFigures=1", "ValidationJobs=3", "CallTimeout=2"}) {
+  for (const char* line :
+       {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0", "RelativeFigures=1",
+        "UnpredictableInput=1", "ValidationJobs=3", "CallTimeout=2"}) {
     QVERIFY2(settings.contains(QRegularExpression(QString("^") + line + "\r?$",
                                                   QRegularExpression::MultilineOption)),
              qPrintable(settings));

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -119,13 +120,14 @@ class TRecordingListener : public TBenchmarkListener {
   std::function<void(const TBenchmarkProgress&)> onProgress;
 };
 
-// A schedule small enough for tests: one pass per slice.
+// A schedule small enough for tests: one pass per slice, warm-up judged first after four slices
+// and capped at eight.
 TPreciseSchedule SmallSchedule() {
   TPreciseSchedule schedule;
   schedule.SlicePasses = {1, 1, 1};
+  schedule.FirstWarmCheck = {4, 4, 4};
+  schedule.MaxWarmPasses = {8, 8, 8};
   schedule.TimedSlices = 2;
-  schedule.MinSlices = 3;
-  schedule.MaxSlices = 5;
   schedule.Rounds = 6;
   schedule.Blocks = 3;
   schedule.CalibrationEvery = 2;
@@ -189,7 +191,10 @@ TEST_F(BenchmarkEngine, PreciseFiguresAreInTheSpecifiedUnitWithOneDecimal) {
                 ExpectedFigure(2, 100, 1), total);
   EXPECT_EQ(result.Line, expectedLine);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
-  EXPECT_EQ(run.Noise.Text, "Machine noise 0.0 %: quiet, the spread colours are meaningful");
+  EXPECT_EQ(run.Noise.Text,
+            "Machine noise 0.0 %: quiet, the spread colours are meaningful; another run may find "
+            "the whole machine faster or slower beyond the intervals, the relative figures cancel "
+            "that");
 }
 
 TEST_F(BenchmarkEngine, SpecifiedModeKeepsItsFiguresAndThePreciseOnesAgreeWithThem) {
@@ -277,25 +282,32 @@ TEST_F(BenchmarkEngine, ACandidateThatBreaksTheCallingConventionIsNeverTimed) {
 #endif
 
 TEST_F(BenchmarkEngine, AFaultOrAHangInsideTheTimedLoopFailsOnlyThatEntry) {
+  const char* const fault = "EExternal: External exception SIGSEGV (Segmentation fault)";
+  // After a hang the next entry faults, so that the run shows it went on without giving a
+  // correct entry's standard runs (much longer on a loaded or instrumented build) the short limit.
   const struct {
     TStrToInt32Function candidate;
     const char* reason;
+    double limitSeconds;
+    TStrToInt32Function next;
+    const char* nextReason;
   } cases[] = {
-      {Faulting, "EExternal: External exception SIGSEGV (Segmentation fault)"},
-      {NeverReturning, "ETimedOut: did not return within 0.2 s"},
+      {Faulting, fault, 60, Constant, ""},
+      {NeverReturning, "ETimedOut: did not return within 0.2 s", 0.2, Faulting, fault},
   };
   for (const TBenchmarkMode mode : {TBenchmarkMode::Specified, TBenchmarkMode::Precise}) {
     for (const auto& c : cases) {
       TBenchmarkSettings settings = precise;
       settings.Mode = mode;
       settings.CheckBeforeTiming = false;
-      settings.TimedLoopLimitSeconds = 0.2;
-      const TBenchmarkRunResult run = Run(
-          {{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", Constant}}, settings);
+      settings.TimedLoopLimitSeconds = c.limitSeconds;
+      const TBenchmarkRunResult run =
+          Run({{"StrToInt32_X_Pas_1_a", c.candidate}, {"StrToInt32_Y_Pas_2_a", c.next}}, settings);
       ASSERT_EQ(run.Results.size(), 2u);
       EXPECT_EQ(run.Results[0].Line, "StrToInt32_X_Pas_1_a\tFailed\t9999\t9999\t9999\t9999");
       EXPECT_EQ(run.Results[0].FailureReason, c.reason);
-      EXPECT_TRUE(run.Results[1].Benchmarked);
+      EXPECT_EQ(run.Results[1].Benchmarked, c.next == Constant);
+      EXPECT_EQ(run.Results[1].FailureReason, c.nextReason);
     }
   }
 }
@@ -320,6 +332,117 @@ TEST_F(BenchmarkEngine, RelativeFiguresArePercentOfTheReferenceMeasuredAlongside
   EXPECT_NE(fast.RelativeLine, fast.Line);
 }
 
+// A candidate that the processor learns: each pass of its current visit costs less than the one
+// before, down to LearnedCost after LearnedAfter passes (or never, when that is 0). A visit begins
+// when another set comes, so every visit starts from scratch as on a real processor.
+int learnPasses = 0;
+int learnedAfter = 0;
+const std::vector<AnsiString>* learnSet = nullptr;
+constexpr int kLearnedCost = 10;
+// The engine hands copies of the sets, so a pass is told by its texts: a set's first string right
+// after its last one (or after another set's).
+std::string previousText;
+int32_t Learning(const char* chars, std::size_t length) {
+  const std::string text(chars, length);
+  const TSubBenchmark* sub = nullptr;
+  for (const TSubBenchmark& candidate : SubBenchmarks) {
+    const std::vector<AnsiString>& set = *candidate.Strings;
+    const bool afterItsEnd = previousText == set.back().str() || candidate.Strings != learnSet;
+    if (text == set.front().str() && afterItsEnd) sub = &candidate;
+  }
+  previousText = text;
+  if (sub != nullptr) {
+    if (sub->Strings != learnSet) learnPasses = 0;
+    learnSet = sub->Strings;
+    ++learnPasses;
+  }
+  const bool learned = learnedAfter > 0 && learnPasses > learnedAfter;
+  pendingWork += learned ? kLearnedCost : kLearnedCost + 1000 / (learnPasses + 1);
+  return ReferenceStrToInt32(chars, length);
+}
+
+TEST_F(BenchmarkEngine, APreciseVisitIsWarmedUntilItsPassTimeHasStoppedFalling) {
+  precise.Schedule.FirstWarmCheck = {8, 8, 8};
+  precise.Schedule.MaxWarmPasses = {200, 200, 200};
+  precise.Schedule.Rounds = 3;
+  precise.CheckBeforeTiming = false;
+  // Learned after 20 passes: warm by the check after 64 slices, timed at the learned cost.
+  learnedAfter = 20;
+  TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Learning}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(run.Results[0].Figures[static_cast<std::size_t>(k)].Value,
+                ExpectedFigure(k, kLearnedCost, 1), 1e-9)
+        << k;
+  }
+  EXPECT_EQ(run.Results[0].StillLearningVisits, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(run.Results[0].Note, "");
+  // Never learned: every visit's warm-up ends at its cap, and the result says so.
+  learnedAfter = 0;
+  run = Run({{"StrToInt32_X_Pas_1_a", Learning}}, precise);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  EXPECT_EQ(run.Results[0].StillLearningVisits, (std::array<int, 3>{3, 3, 3}));
+  EXPECT_EQ(run.Results[0].Note,
+            "still learning SubBench1 after 200 passes in 3 of 3 visits; still learning SubBench2 "
+            "after 200 passes in 3 of 3 visits; still learning SubBench3 after 200 passes in 3 of "
+            "3 visits");
+  EXPECT_GT(run.Results[0].Figures[0].Value, ExpectedFigure(0, kLearnedCost, 1));
+}
+
+// Records the strings a candidate is called with.
+std::vector<const char*> seen;
+int32_t Recording(const char* chars, std::size_t length) {
+  seen.push_back(chars);
+  return ReferenceStrToInt32(chars, length);
+}
+
+TEST_F(BenchmarkEngine, UnpredictableInputTakesEveryPassInAFreshOrderThatRepeatsFromRunToRun) {
+  const std::vector<AnsiString>& strings = *SubBenchmarks[2].Strings;
+  const std::vector<TTextRef> texts = TextsOf(strings);
+  TPassShuffle shuffle(texts);
+  int32_t last = 0;
+  shuffle.TimePasses(Recording, 3, last);
+  ASSERT_EQ(seen.size(), 3 * strings.size());
+  std::vector<const char*> inOrder;
+  for (const AnsiString& text : strings) inOrder.push_back(text.data());
+  std::vector<std::vector<const char*>> passes;
+  for (std::size_t pass = 0; pass < 3; ++pass) {
+    const auto first = seen.begin() + static_cast<long>(pass * strings.size());
+    passes.emplace_back(first, first + static_cast<long>(strings.size()));
+    // Each pass calls every string once, in an order of its own.
+    EXPECT_TRUE(std::is_permutation(passes.back().begin(), passes.back().end(), inOrder.begin()));
+    EXPECT_NE(passes.back(), inOrder);
+  }
+  EXPECT_NE(passes[0], passes[1]);
+  EXPECT_NE(passes[1], passes[2]);
+  // A new shuffle draws the same orders again.
+  const std::vector<const char*> first = seen;
+  seen.clear();
+  TPassShuffle again(texts);
+  again.TimePasses(Recording, 3, last);
+  EXPECT_EQ(seen, first);
+  seen.clear();
+}
+
+TEST_F(BenchmarkEngine, UnpredictableInputTimesOnlyTheCalls) {
+  // Set 3 is timed a pass at a time, set 1 (213 strings) 19 passes at a time: the calls' cost and
+  // a tick for each pair of counter reads, none for drawing the orders.
+  ReadPerformanceCounter();  // the run's first read, which lies further back
+  int32_t last = 0;
+  const std::vector<TTextRef> set3 = TextsOf(*SubBenchmarks[2].Strings);
+  TPassShuffle three(set3);
+  EXPECT_EQ(three.TimePasses(Costed<3>, 4, last), 4 * (3 * RandomStringCount3 + 1));
+  const std::vector<TTextRef> set1 = TextsOf(*SubBenchmarks[0].Strings);
+  TPassShuffle one(set1);
+  EXPECT_EQ(one.TimePasses(Costed<3>, 20, last), 20 * 3 * 213 + 2);
+  // The mode runs the specified one's timed runs, never held on a processor and never relative.
+  TBenchmarkSettings unpredictable;
+  unpredictable.Mode = TBenchmarkMode::Unpredictable;
+  EXPECT_EQ(Run({}, unpredictable).Processor, -1);
+  unpredictable.Relative = true;
+  EXPECT_THROW(Run({}, unpredictable), std::invalid_argument);
+}
+
 TEST_F(BenchmarkEngine, TheReferenceAmongTheEntriesIsItsOwnHundredPercent) {
   precise.Relative = true;
   const TBenchmarkRunResult run =
@@ -339,9 +462,9 @@ TEST_F(BenchmarkEngine, RelativeFiguresNeedThePreciseMode) {
   EXPECT_THROW(Run({}, precise), std::invalid_argument);
 }
 
-// With one entry, a round takes 24 counter reads: three visits and a calibration of three slices;
-// the run's first read comes before them.
-constexpr int64_t kReadsPerRound = 24;
+// With one entry, a round takes 52 counter reads: three visits of four warm-up and two timed
+// slices, and a calibration of eight slices; the run's first read comes before them.
+constexpr int64_t kReadsPerRound = 52;
 
 int64_t RoundOfRead(int64_t read) {
   return (read - 1) / kReadsPerRound;
@@ -357,11 +480,12 @@ TEST_F(BenchmarkEngine, AMachineThatKeepsChangingSpeedIsTooNoisyAndTheFiguresSay
   ASSERT_TRUE(run.Results[0].Benchmarked);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::VeryNoisy);
   EXPECT_TRUE(
-      run.Noise.Text.ends_with("too noisy, the spread colours are not meaningful for this run"));
+      run.Noise.Text.find("too noisy, the spread colours are not meaningful for this run") !=
+      std::string::npos);
   EXPECT_GT(run.Results[0].Figures[3].Uncertainty, 0.1 * run.Results[0].Figures[3].Value);
 }
 
-TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
+TEST_F(BenchmarkEngine, ABlockInASlowPhaseLeavesTheFiguresButWidensTheirIntervals) {
   precise.Schedule.Rounds = 12;
   precise.Schedule.Blocks = 6;
   // Rounds 4 and 5, the third block, at half speed.
@@ -373,8 +497,15 @@ TEST_F(BenchmarkEngine, ABlockInASlowPhaseMovesNeitherTheFiguresNorTheNoise) {
   const std::vector<double>& visits = run.Results[0].VisitFigures[0];
   EXPECT_NEAR(visits[4], ExpectedFigure(0, 10, 1, 2.0), 1e-9);
   EXPECT_NEAR(run.Results[0].Figures[0].Value, ExpectedFigure(0, 10, 1), 1e-9);
-  EXPECT_NEAR(run.Results[0].Figures[3].Uncertainty, 0, 1e-9);
-  EXPECT_EQ(run.Noise.Level, TNoiseLevel::Quiet);
+  // Six blocks, one at twice the time: the interval takes in the disagreement the slow block
+  // shows, as a repeated run's median might.
+  const double figure = ExpectedFigure(0, 10, 1);
+  const double deviation =
+      std::sqrt((5 * (figure / 6) * (figure / 6) + (5 * figure / 6) * (5 * figure / 6)) / 5);
+  EXPECT_NEAR(run.Results[0].Figures[0].Uncertainty, 2.571 * 1.2533 * deviation / std::sqrt(6.0),
+              1e-6 * figure);
+  // The entries' own dispersion makes the run noisy.
+  EXPECT_NE(run.Noise.Level, TNoiseLevel::Quiet);
 }
 
 TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
@@ -383,7 +514,9 @@ TEST_F(BenchmarkEngine, ARunOfLessThanTwoMinutesIsNeverJudgedQuiet) {
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
   EXPECT_EQ(run.Noise.Text,
             "Machine noise 0.0 % in a run of 0 s, too short to show the host's slow phases: "
-            "spreads up to 3 % (yellow) may come from the machine alone");
+            "spreads up to 3 % (yellow) may come from the machine alone; another run may find the "
+            "whole machine faster or slower beyond the intervals, the relative figures cancel "
+            "that");
 }
 
 TEST_F(BenchmarkEngine, EntriesAreToldInTheirOrderAndProgressIsReported) {

@@ -18,12 +18,15 @@ TEST(BenchmarkStatistics, QuantilesInterpolateBetweenOrderStatistics) {
   EXPECT_DOUBLE_EQ(Quantile({7}, 0.1), 7);
 }
 
-TEST(BenchmarkStatistics, TheIntervalOfAMedianIsJudgedFromTheMedianDeviation) {
-  // One block far off moves neither the median nor its interval: the median deviation is 1.
+TEST(BenchmarkStatistics, TheIntervalOfAMedianIsJudgedFromTheStandardDeviation) {
+  // One block far off does not move the median, but widens its interval: the values' standard
+  // deviation is that of 1, 2, 3, 4 and 100 about their mean 22.
   const std::vector<double> values = {3, 1, 100, 2, 4};
   const TMedianInterval interval = MedianWithInterval(values);
   EXPECT_DOUBLE_EQ(interval.Median, 3);
-  EXPECT_NEAR(interval.StandardError, 1.2533 * 1.4826 / std::sqrt(5.0), 1e-9);
+  const double deviation =
+      std::sqrt((21.0 * 21 + 20.0 * 20 + 19.0 * 19 + 18.0 * 18 + 78.0 * 78) / 4);
+  EXPECT_NEAR(interval.StandardError, 1.2533 * deviation / std::sqrt(5.0), 1e-9);
   // Four degrees of freedom: t = 2.776.
   EXPECT_NEAR(interval.HalfWidth, 2.776 * interval.StandardError, 1e-9);
   const std::vector<double> one = {4};
@@ -65,26 +68,65 @@ TEST(NoiseVerdict, TheLevelFollowsTheSpreadColours) {
   EXPECT_EQ(UnmeasuredNoise().Text, "Machine noise not measured");
 }
 
+// Samples of calibration visits whose mean slice equals their fastest.
+TNoiseSamples Steady(const std::vector<double>& calibration) {
+  TNoiseSamples samples;
+  samples.Calibration = calibration;
+  samples.CalibrationMean = calibration;
+  return samples;
+}
+
 TEST(NoiseVerdict, ASteadyCalibrationIsNoNoise) {
-  const std::vector<double> steady(30, 81.5);
+  const TNoiseSamples steady = Steady(std::vector<double>(30, 81.5));
   EXPECT_EQ(SpecifiedModeNoise(steady), 0);
   EXPECT_EQ(PreciseModeNoise(steady, 6, 0.1), 0);
 }
 
 TEST(NoiseVerdict, SpecifiedNoiseComparesTheEntriesCalibrationTotals) {
   // Two entries: calibration totals 300 and 330, a spread of 100 * 30 / 315.
-  const std::vector<double> twoEntries = {100, 100, 100, 110, 110, 110};
-  EXPECT_NEAR(SpecifiedModeNoise(twoEntries), 9.5238, 1e-4);
+  EXPECT_NEAR(SpecifiedModeNoise(Steady({100, 100, 100, 110, 110, 110})), 9.5238, 1e-4);
   // One entry: its three calibrations; pairs of 0, 9.52 and 9.52 %, one in ten beyond 9.52.
-  const std::vector<double> oneEntry = {100, 100, 110};
-  EXPECT_NEAR(SpecifiedModeNoise(oneEntry), 9.5238, 1e-4);
+  EXPECT_NEAR(SpecifiedModeNoise(Steady({100, 100, 110})), 9.5238, 1e-4);
+}
+
+TEST(NoiseVerdict, ASpecifiedRunSlowerAllTheTimeIsNoisyThoughItsCalibrationAgrees) {
+  // Another program shares the processor for the whole run: every visit's fastest slice is the
+  // machine's own speed, the same in every visit, but on the whole the slices took twice as long.
+  TNoiseSamples samples = Steady(std::vector<double>(9, 40));
+  samples.CalibrationMean.assign(9, 80);
+  EXPECT_NEAR(SpecifiedModeNoise(samples), 100, 1e-9);
+  // A slight excess over the fastest slices is a slight noise.
+  samples.CalibrationMean.assign(9, 40.2);
+  EXPECT_NEAR(SpecifiedModeNoise(samples), 0.5, 1e-9);
 }
 
 TEST(NoiseVerdict, PreciseNoiseIsTheRangeOfTheMiddleBlocks) {
   // Blocks of two, each estimated by its lowest value: 100, 102, 104, 106, 150. The quartiles
   // 102 and 106 lie 4 apart around the median 104; the slow last block does not count.
-  const std::vector<double> calibration = {100, 101, 102, 103, 104, 104, 106, 107, 150, 150};
-  EXPECT_NEAR(PreciseModeNoise(calibration, 5, 0), 100 * 4.0 / 104, 1e-9);
+  const TNoiseSamples samples = Steady({100, 101, 102, 103, 104, 104, 106, 107, 150, 150});
+  EXPECT_NEAR(PreciseModeNoise(samples, 5, 0), 100 * 4.0 / 104, 1e-9);
+}
+
+TEST(NoiseVerdict, PreciseNoiseSeesEntriesWhoseVisitsDisagreeUnderAQuietCalibration) {
+  TNoiseSamples samples = Steady(std::vector<double>(30, 81.5));
+  // Ten entries: nine with visits that agree, one that the processor learns differently from
+  // visit to visit. One in ten may go beyond the noise: 0.2 % plus nine tenths of the way to 8.
+  samples.EntryDispersion = {0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 8};
+  EXPECT_NEAR(PreciseModeNoise(samples, 6, 0.1), 0.2 + 0.1 * 7.8, 1e-9);
+  samples.EntryDispersion.assign(10, 4);
+  EXPECT_NEAR(PreciseModeNoise(samples, 6, 0.1), 4, 1e-9);
+}
+
+TEST(NoiseVerdict, SamplesOfSeveralRunsAreJudgedTogether) {
+  TNoiseSamples first = Steady({100, 100, 100});
+  first.EntryDispersion = {1};
+  TNoiseSamples second = Steady({110, 110, 110});
+  second.EntryDispersion = {2};
+  first.Append(second);
+  EXPECT_EQ(first.Calibration, (std::vector<double>{100, 100, 100, 110, 110, 110}));
+  EXPECT_EQ(first.CalibrationMean, first.Calibration);
+  EXPECT_EQ(first.EntryDispersion, (std::vector<double>{1, 2}));
+  EXPECT_NEAR(SpecifiedModeNoise(first), 9.5238, 1e-4);
 }
 
 }  // namespace

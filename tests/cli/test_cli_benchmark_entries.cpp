@@ -145,6 +145,7 @@ TEST_F(CliBenchmarkEntries, TheOptionsBecomeTheEngineSettings) {
       {{"--relative", "--precise"}, TBenchmarkMode::Precise, true, 10.0},
       {{"--call-timeout", "0.5"}, TBenchmarkMode::Specified, false, 0.5},
       {{"--call-timeout=0", "--precise"}, TBenchmarkMode::Precise, false, 0.0},
+      {{"--shuffled"}, TBenchmarkMode::Unpredictable, false, 10.0},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"benchmark", "--in-process"};
@@ -172,6 +173,30 @@ TEST_F(CliBenchmarkEntries, RelativeFiguresWithoutThePreciseModeAreAUsageError) 
             "strtoint32-cli: benchmark: --relative needs --precise\n"
             "Try 'strtoint32-cli benchmark --help'.\n");
   EXPECT_FALSE(lastCall.has_value());
+}
+
+TEST_F(CliBenchmarkEntries, ShuffledInputIsItsOwnModeAndNotThePreciseOne) {
+  TCommandRun run = RunCommand({"benchmark", "--shuffled", "--precise", kFirst});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            "strtoint32-cli: benchmark: --shuffled and --precise cannot be combined\n"
+            "Try 'strtoint32-cli benchmark --help'.\n");
+  EXPECT_FALSE(lastCall.has_value());
+  run = RunCommand({"benchmark", "--shuffled", "--format=json", kFirst});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(TJsonReader::Read(run.out)["context"]["mode"].String(), U"unpredictable");
+}
+
+TEST_F(CliBenchmarkEntries, AnEntryStillLearningWhenItsWarmUpEndedIsToldAndKeptInTheResults) {
+  TBenchmarkResult learning = Precise(false);
+  learning.Note = "still learning SubBench3 after 4500 passes in 2 of 6 visits";
+  scriptedResults = {learning};
+  const TCommandRun run = RunCommand({"benchmark", "--precise", "--format=json", kFirst});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "strtoint32-cli: " + kFirst + ": " + learning.Note +
+                         "\nstrtoint32-cli: " + kNoisy + "\n");
+  const TJson document = TJsonReader::Read(run.out);
+  EXPECT_EQ(document["results"].Array().at(0)["detail"].String(), Latin1CodePoints(learning.Note));
 }
 
 TEST_F(CliBenchmarkEntries, TheLinesGoToStandardOutputTheReasonsAndTheNoiseToStandardError) {

@@ -79,6 +79,8 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   result.Line = "StrToInt32_X_Pas_1_a\tC\t53.9+-0.3";
   result.RelativeLine = "relative";
   result.VisitFigures = {std::vector<double>{1.5, 2.5}, std::vector<double>{}, {3.25}};
+  result.StillLearningVisits = {0, 2, 5};
+  result.Note = "still learning SubBench3 after 4500 passes in 5 of 5 visits";
   TBenchmarkProgress progress;
   progress.Phase = TBenchmarkPhase::Timing;
   progress.Entry = 7;
@@ -94,7 +96,7 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
       TRunStartingMessage{-1},
       progress,
       TBenchmarkEntryMessage{5, result},
-      TBenchmarkRunMessage{noise, false, 12, 204.5, {0.5, 0.25}},
+      TBenchmarkRunMessage{noise, false, 12, 204.5, {{0.5, 0.25}, {0.75}, {1.5, 2, 2.5}}},
       TConversionMessage{std::string("NAME\t5\t5\n\0", 11)},
   };
   std::string bytes;
@@ -131,6 +133,8 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(r.Line, result.Line);
   EXPECT_EQ(r.RelativeLine, result.RelativeLine);
   EXPECT_EQ(r.VisitFigures, result.VisitFigures);
+  EXPECT_EQ(r.StillLearningVisits, result.StillLearningVisits);
+  EXPECT_EQ(r.Note, result.Note);
   const auto& run = std::get<TBenchmarkRunMessage>(received[4]);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
   EXPECT_EQ(run.Noise.Percent, 1.74);
@@ -138,7 +142,9 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_FALSE(run.Stopped);
   EXPECT_EQ(run.Processor, 12);
   EXPECT_EQ(run.Seconds, 204.5);
-  EXPECT_EQ(run.CalibrationFigures, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(run.NoiseSamples.Calibration, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(run.NoiseSamples.CalibrationMean, (std::vector<double>{0.75}));
+  EXPECT_EQ(run.NoiseSamples.EntryDispersion, (std::vector<double>{1.5, 2, 2.5}));
   EXPECT_EQ(std::get<TConversionMessage>(received[5]).Line, std::string("NAME\t5\t5\n\0", 11));
 
   // A result without relative figures stays without them.

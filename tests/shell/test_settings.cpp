@@ -41,8 +41,9 @@ int32_t Fifth(const char*, std::size_t) {
 // The option keys that closing writes after the three designed ones, at their defaults.
 std::string OptionKeys(const std::string& lineBreak) {
   return "ExtendedValidation=1" + lineBreak + "IsolatedValidation=0" + lineBreak +
-         "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak + "ValidationJobs=0" +
-         lineBreak + "CallTimeout=10" + lineBreak;
+         "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak +
+         "UnpredictableInput=0" + lineBreak + "ValidationJobs=0" + lineBreak + "CallTimeout=10" +
+         lineBreak;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -355,12 +356,13 @@ struct TSavedChoices {
   TWindowOptions Options;
 };
 
-const TSavedChoices kFirstChoices = {1, false, true, {true, false, true, false, 2, 10}};
-const TSavedChoices kSecondChoices = {3, true, false, {false, true, false, true, 5, 30}};
+const TSavedChoices kFirstChoices = {1, false, true, {true, false, true, false, false, 2, 10}};
+const TSavedChoices kSecondChoices = {3, true, false, {false, true, false, true, true, 5, 30}};
 
 const char* const kSavedKeys[] = {"SelectedFunction",   "FasterValidation",   "ShowErrorDialog",
                                   "ExtendedValidation", "IsolatedValidation", "PreciseBenchmark",
-                                  "RelativeFigures",    "ValidationJobs",     "CallTimeout"};
+                                  "RelativeFigures",    "UnpredictableInput", "ValidationJobs",
+                                  "CallTimeout"};
 
 void ApplyChoices(TMainFormController& form, TFakeMainFormView& view,
                   const TSavedChoices& choices) {
