@@ -57,8 +57,10 @@ struct TTextFailure {
   uint64_t Index = 0;
   TFailureAction Action = TFailureAction::Report;
   std::string Text;
-  std::exception_ptr Exception;  // LeaveTest
-  std::string Reason;            // Fault
+  // What the failing call gave: its value or rejection when it returned, else what it raised.
+  TCallResult Result;
+  std::exception_ptr Exception;
+  std::string Reason;  // Fault
 };
 
 // Where a chunk of a sequence runs: the candidate, and when to give up early.
@@ -197,11 +199,11 @@ TTextFailure FailureAt(const TTextBatch& batch, std::size_t k, const TBatchOutco
 // indices [first, first + count) in texts[0, count), ValueAt(index) gives a text's value; both
 // see the indices in order.
 template <typename TSource>
-concept TValueEnumeration =
-    requires(TSource& source, uint64_t index, std::size_t count, TTextRef* texts) {
-      source.WriteTexts(index, count, texts);
-      { source.ValueAt(index) } -> std::same_as<int32_t>;
-    };
+concept TValueEnumeration = requires(TSource& source, uint64_t index, std::size_t count,
+                                     TTextRef* texts) {
+  source.WriteTexts(index, count, texts);
+  { source.ValueAt(index) } -> std::same_as<int32_t>;
+};
 
 // Checks the texts [begin, end) that `source` makes. A TValueEnumeration fills whole batches;
 // any other source is asked for the indices in order, each once: Make(index, slot, text,

@@ -39,24 +39,26 @@ bool IsFault(TBatchEnd end) {
   return end == TBatchEnd::Broken || end == TBatchEnd::Faulted || end == TBatchEnd::TimedOut;
 }
 
-// The failure report of `text`; an exception or fault of its second call ends the entry.
-void Report(const TFailureReporter& reporter, int test, TTextRef text) {
-  TReportOutcome outcome = ReportFailure(reporter, test, text);
+// The failure report of `text`, showing what the failing call gave; an exception or fault of its
+// second call ends the entry.
+void Report(const TFailureReporter& reporter, int test, TTextRef text,
+            const TFailingResult& failing) {
+  TReportOutcome outcome = ReportFailure(reporter, test, text, &failing);
   if (outcome.End == TBatchEnd::Raised) throw TEntryEnd{std::move(outcome.Exception), {}};
   if (outcome.End != TBatchEnd::Completed) throw TEntryEnd{nullptr, std::move(outcome.Reason)};
 }
 
 // Does what `action` asks for the text on which a check of test `test` failed.
 void ActOnFailure(const TFailureReporter& reporter, int test, TTextRef text, TFailureAction action,
-                  const std::exception_ptr& exception, const std::string& reason) {
+                  const TFailingResult& failing, const std::string& reason) {
   switch (action) {
     case TFailureAction::Report:
-      Report(reporter, test, text);
+      Report(reporter, test, text, failing);
       return;
     case TFailureAction::FailSilently:
       return;
     case TFailureAction::LeaveTest:
-      throw TEntryEnd{exception, {}};
+      throw TEntryEnd{failing.Exception, {}};
     case TFailureAction::Fault:
       ReportFault(reporter, test, text, reason);
       throw TEntryEnd{nullptr, reason};
@@ -69,33 +71,37 @@ class TCommitChecks final : public TInlineChecks {
   explicit TCommitChecks(const TFailureReporter& reporter) : reporter_(reporter) {}
 
   TValueResult CheckValue(int test, TTextRef text, int32_t expected) override {
-    TCallResult result;
-    const TBatchOutcome outcome = Call(text, result);
+    TFailingResult call;
+    const TBatchOutcome outcome = Call(text, call);
     if (IsFault(outcome.End)) {
-      ActOnFailure(reporter_, test, text, TFailureAction::Fault, {}, outcome.Reason);
+      ActOnFailure(reporter_, test, text, TFailureAction::Fault, call, outcome.Reason);
     }
-    if (outcome.End == TBatchEnd::Raised || result.Rejected) {
-      Report(reporter_, test, text);
+    if (outcome.End == TBatchEnd::Raised || call.Result.Rejected) {
+      Report(reporter_, test, text, call);
       return TValueResult::Raised;
     }
-    if (result.Value == expected) return TValueResult::Passed;
-    Report(reporter_, test, text);
+    if (call.Result.Value == expected) return TValueResult::Passed;
+    Report(reporter_, test, text, call);
     return TValueResult::Mismatch;
   }
 
   bool RejectionCheck(int test, TTextRef text, TOtherExceptions others) override {
-    TCallResult result;
-    const TBatchOutcome outcome = Call(text, result);
-    if (outcome.End == TBatchEnd::Completed && result.Rejected) return true;
+    TFailingResult call;
+    const TBatchOutcome outcome = Call(text, call);
+    if (outcome.End == TBatchEnd::Completed && call.Result.Rejected) return true;
     const TFailureAction action =
         FailureActionOf(TExpectation::Rejection(), outcome.End, outcome.Exception, others);
-    ActOnFailure(reporter_, test, text, action, outcome.Exception, outcome.Reason);
+    ActOnFailure(reporter_, test, text, action, call, outcome.Reason);
     return false;
   }
 
  private:
-  TBatchOutcome Call(TTextRef text, TCallResult& result) const {
-    return CallCandidate(reporter_.Candidate, {&text, 1}, &result, reporter_.Calls);
+  // One checked call; what it raised, if anything, goes into call.Exception.
+  TBatchOutcome Call(TTextRef text, TFailingResult& call) const {
+    const TBatchOutcome outcome =
+        CallCandidate(reporter_.Candidate, {&text, 1}, &call.Result, reporter_.Calls);
+    if (outcome.End == TBatchEnd::Raised) call.Exception = outcome.Exception;
+    return outcome;
   }
 
   const TFailureReporter& reporter_;
@@ -491,7 +497,7 @@ class TValidationRun {
         committedState_, failure ? test.DrawsThrough(failure->Index + 1) : planned.Draws);
     if (!failure) return true;
     ActOnFailure(reporter, test.Number(), {failure->Text.c_str(), failure->Text.size()},
-                 failure->Action, failure->Exception, failure->Reason);
+                 failure->Action, {failure->Result, failure->Exception}, failure->Reason);
     return false;
   }
 

@@ -230,7 +230,8 @@ TEST_F(Validation, Test11ReportsIntOverflowButLetsOtherClassesLeave) {
   deviations["4000000000"].behaviour = RaisesOnceThenReturns<EIntOverflow>(7);
   EXPECT_FALSE(ValidationTest11());
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"Function failed in Validate11 String: 4000000000Result: 7"});
+            std::vector<std::string>{"Function failed in Validate11 String: 4000000000Result: "
+                                     "raised EIntOverflow (called again: 7)"});
 
   deviations.clear();
   form.shown.clear();
@@ -245,8 +246,52 @@ TEST_F(Validation, Test12GoesOnAfterAnExceptionButFails) {
   deviations["2000000000"].behaviour = Returns(2000000000);
   EXPECT_FALSE(ValidationTest12());
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"Function failed in Validate12 String: -0Result: 0"});
+            std::vector<std::string>{
+                "Function failed in Validate12 String: -0Result: raised EConvertError (called "
+                "again: 0)"});
   EXPECT_EQ(deviations["2000000000"].calls, 1);
+}
+
+// A candidate whose second call on a text differs from its first: the report shows the failing
+// call's own result and the second one beside it, in an inline test and in a sequence alike.
+std::function<int32_t(int)> ReturnsOnceThenReturns(int32_t first, int32_t then) {
+  return [first, then](int call) { return call == 1 ? first : then; };
+}
+
+TEST_F(Validation, TheReportShowsTheFailingCallsOwnResultAndTheSecondWhenItDiffers) {
+  deviations["3210"].behaviour = ReturnsOnceThenReturns(3211, 3210);
+  EXPECT_FALSE(ValidationTest3());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Function failed in Validate3 String: 3210Result: "
+                                                 "3211 (called again: 3210)"});
+
+  form.shown.clear();
+  deviations.clear();
+  deviations["12345"].behaviour = ReturnsOnceThenReturns(12346, 12345);
+  EXPECT_FALSE(ValidationTest8());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: "
+                                     "12346 (called again: 12345)"});
+  EXPECT_EQ(deviations["12345"].calls, 2);
+}
+
+TEST_F(Validation, TheReportShowsOneResultWhenBothCallsAgree) {
+  deviations["12345"].behaviour = Returns(12346);
+  EXPECT_FALSE(ValidationTest8());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: 12346"});
+}
+
+// The second call raises where the failing one returned a value: the dialog still shows both,
+// and the exception leaves the test as any exception of the second call does.
+TEST_F(Validation, TheReportShowsAWrongValueEvenWhenTheSecondCallRaises) {
+  deviations["12345"].behaviour = [](int call) -> int32_t {
+    if (call == 1) return 12346;
+    throw EIntOverflow("second call");
+  };
+  EXPECT_THROW(ValidationTest8(), EIntOverflow);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: "
+                                     "12346 (called again: raised EIntOverflow)"});
 }
 
 TEST_F(Validation, Test43ComparesTheMessageOverTheWholeLongText) {
