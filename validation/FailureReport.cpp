@@ -52,7 +52,7 @@ bool IsFault(TBatchEnd end) {
 }  // namespace
 
 TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text,
-                             const TFailingResult* failing) {
+                             const TFailingResult* failing, const std::string& reason) {
   TFailingResult again;
   const TBatchOutcome call =
       CallCandidate(reporter.Candidate, {&text, 1}, &again.Result, reporter.Calls);
@@ -76,7 +76,9 @@ TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, T
   const bool shown =
       !secondRaised || (failing != nullptr && ResultText(*failing) != ResultText(again));
   if (reporter.ShowErrorDialog && shown) {
-    reporter.MessageBox(kCaption, FailureMessage(testNumber, text, ResultsText(failing, again)));
+    std::string message = FailureMessage(testNumber, text, ResultsText(failing, again));
+    if (!reason.empty()) message += " (" + reason + ")";
+    reporter.MessageBox(kCaption, message);
   }
   return outcome;
 }

@@ -42,8 +42,8 @@ bool IsFault(TBatchEnd end) {
 // The failure report of `text`, showing what the failing call gave; an exception or fault of its
 // second call ends the entry.
 void Report(const TFailureReporter& reporter, int test, TTextRef text,
-            const TFailingResult& failing) {
-  TReportOutcome outcome = ReportFailure(reporter, test, text, &failing);
+            const TFailingResult& failing, const std::string& reason = {}) {
+  TReportOutcome outcome = ReportFailure(reporter, test, text, &failing, reason);
   if (outcome.End == TBatchEnd::Raised) throw TEntryEnd{std::move(outcome.Exception), {}};
   if (outcome.End != TBatchEnd::Completed) throw TEntryEnd{nullptr, std::move(outcome.Reason)};
 }
@@ -65,10 +65,26 @@ void ActOnFailure(const TFailureReporter& reporter, int test, TTextRef text, TFa
   }
 }
 
-// The inline tests' checks: one checked call per text, the report at once.
+// The inline tests' checks: one checked call per text, the report at once. A reason of a failure
+// goes into `detail`.
 class TCommitChecks final : public TInlineChecks {
  public:
-  explicit TCommitChecks(const TFailureReporter& reporter) : reporter_(reporter) {}
+  TCommitChecks(const TFailureReporter& reporter, std::string& detail)
+      : reporter_(reporter), detail_(detail) {}
+
+  TStrToInt32Function Candidate() const override { return reporter_.Candidate; }
+  const TCallSettings& Calls() const override { return reporter_.Calls; }
+
+  void ReportWithReason(int test, TTextRef text, const TFailingResult& failing,
+                        const std::string& reason) override {
+    detail_ = reason;
+    Report(reporter_, test, text, failing, reason);
+  }
+
+  [[noreturn]] void Fault(int test, TTextRef text, const std::string& reason) override {
+    ReportFault(reporter_, test, text, reason);
+    throw TEntryEnd{nullptr, reason};
+  }
 
   TValueResult CheckValue(int test, TTextRef text, int32_t expected) override {
     TFailingResult call;
@@ -105,6 +121,7 @@ class TCommitChecks final : public TInlineChecks {
   }
 
   const TFailureReporter& reporter_;
+  std::string& detail_;
 };
 
 // A test of the run's list, with what every entry shares about it.
@@ -179,6 +196,8 @@ struct TEntryState {
   // Set once its verdict is in or the run ends: its chunks stop and no more are handed out.
   std::atomic<bool> Cancelled{false};
   double DoneCost = 0;
+  // Tests [0, Passed) have passed and are committed.
+  std::size_t Passed = 0;
   std::vector<std::shared_ptr<TSequenceRun>> Runs;  // by position in the list of tests
 };
 
@@ -320,6 +339,8 @@ class TValidationRun {
         continue;
       }
       const TPlannedTest& planned = planned_[queuePosition_];
+      // Nothing of the entry after a test that runs alone, until it has passed.
+      if (planned.Test->RunsAlone() && entry.Passed <= queuePosition_) return std::nullopt;
       if (planned.Sequence != nullptr) {
         const std::shared_ptr<TSequenceRun>& run = OpenRun(queueEntry_, queuePosition_);
         if (run->NextChunk < planned.Chunks() &&
@@ -334,9 +355,11 @@ class TValidationRun {
 
   // Runs the task without the mutex, then records it. Called with the mutex held.
   void RunTask(std::unique_lock<std::mutex>& lock, const TTask& task) {
+    ++tasksRunning_;
     lock.unlock();
     std::optional<TTextFailure> failure = CheckChunk(task);
     lock.lock();
+    --tasksRunning_;
     CompleteChunk(task, std::move(failure));
     commitCv_.notify_all();
   }
@@ -436,12 +459,17 @@ class TValidationRun {
       if (request_.OnTestStart) request_.OnTestStart(e, number);
       bool passed = false;
       try {
-        passed = CommitTest(e, position, reporter);
+        passed = CommitTest(e, position, reporter, result.Verdict.Detail);
       } catch (TEntryEnd& end) {
         result.Exception = std::move(end.Exception);
         result.Faulted = !result.Exception;
-        result.Verdict.Detail =
-            result.Faulted ? end.FaultReason : ExceptionDetail(result.Exception);
+        // A reason that the test gave stays; the exception of its report's second call is
+        // secondary.
+        if (result.Faulted) {
+          result.Verdict.Detail = end.FaultReason;
+        } else if (result.Verdict.Detail.empty()) {
+          result.Verdict.Detail = ExceptionDetail(result.Exception);
+        }
       } catch (...) {
         // The failure report's message box raised: that too leaves the test and the driver.
         result.Exception = std::current_exception();
@@ -453,6 +481,11 @@ class TValidationRun {
         result.Verdict.FailingTest = number;
         break;
       }
+      {
+        const std::lock_guard lock(mutex_);
+        entry->Passed = position + 1;
+      }
+      workCv_.notify_all();
     }
     const bool stopped = StopRequested();
     Settle(*entry, stopped || !result.Verdict.Passed);
@@ -471,10 +504,12 @@ class TValidationRun {
     entry.Runs.clear();
   }
 
-  bool CommitTest(std::size_t e, std::size_t position, const TFailureReporter& reporter) {
+  bool CommitTest(std::size_t e, std::size_t position, const TFailureReporter& reporter,
+                  std::string& detail) {
     const TPlannedTest& planned = planned_[position];
     if (planned.Sequence == nullptr) {
-      TCommitChecks checks(reporter);
+      if (planned.Test->RunsAlone()) WaitUntilNoTaskRuns();
+      TCommitChecks checks(reporter, detail);
       return planned.Test->AsInline()->Run(checks);
     }
     std::shared_ptr<TSequenceRun> run;
@@ -509,6 +544,12 @@ class TValidationRun {
     context.RandomStart = state;
     context.Stop = request_.Stop;
     return planned.Sequence->Check(context, 0, planned.Sequence->Count());
+  }
+
+  // Chunks handed out before (of entries already settled) end soon; none is handed out meanwhile.
+  void WaitUntilNoTaskRuns() {
+    std::unique_lock lock(mutex_);
+    commitCv_.wait(lock, [this] { return tasksRunning_ == 0; });
   }
 
   // Waits until the run's outcome is known, working on chunks meanwhile; false when stopped.
@@ -564,6 +605,7 @@ class TValidationRun {
   std::size_t committingEntry_ = 0;
   std::size_t committingPosition_ = 0;
   int workersStarted_ = 0;
+  int tasksRunning_ = 0;
   bool priorityRefused_ = false;
   bool workersGo_ = false;
   bool shutdown_ = false;

@@ -16,6 +16,7 @@
 #include "validation/ExtendedTests.h"
 #include "validation/FailureReport.h"
 #include "validation/RandomStream.h"
+#include "validation/StateTest.h"
 #include "validation/ValidationRun.h"
 #include "validation/ValidationSets.h"
 
@@ -396,8 +397,8 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   static constexpr int64_t kBlockValues = 10000;
   static constexpr int64_t kBlocksEnd = 2147480000;
   static constexpr uint64_t kBlocks = (kBlocksEnd - 1) / kBlockValues;
-  static constexpr uint64_t kRangeStages = (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) +
-                                           (2147483648 - 2147480000 + 1);
+  static constexpr uint64_t kRangeStages =
+      (10000 + 10000 + 1) + (2147483647 - 2147480000 + 1) + (2147483648 - 2147480000 + 1);
   static constexpr uint64_t kStageBlocks = kBlocks * kBlockValues;
   static uint64_t Count(const TParameters&) { return kRangeStages + 2 * kStageBlocks; }
 
@@ -862,6 +863,15 @@ const std::vector<const TEngineTest*>& ChainTests() {
   return tests;
 }
 
+const std::vector<const TEngineTest*>& ChainWithStateTest() {
+  static const std::vector<const TEngineTest*> tests = [] {
+    std::vector<const TEngineTest*> chain = ChainTests();
+    chain.insert(chain.begin() + 1, &StateTest());
+    return chain;
+  }();
+  return tests;
+}
+
 const std::vector<const TEngineTest*>& ExhaustiveTests() {
   static const std::vector<const TEngineTest*> tests = [] {
     std::vector<const TEngineTest*> exhaustive;
@@ -1053,7 +1063,7 @@ bool ValidateSelectedFunction() {
 }
 
 bool ValidateSelectedFunction(const TValidationObserver& onTestStart) {
-  if (!RunOnCurrentCandidate(ChainTests(), onTestStart)) return false;
+  if (!RunOnCurrentCandidate(ChainWithStateTest(), onTestStart)) return false;
   std::vector<const TEngineTest*> rest;
   if (!EngineForm->FasterValidationChecked()) rest = ExhaustiveTests();
   if (EngineForm->ExtendedValidationChecked()) {
