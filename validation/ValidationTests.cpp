@@ -597,19 +597,18 @@ struct TExtendedSource : TReferenceSourceDefaults {
     const TExtendedTest* Test;
   };
   static uint64_t Count(const TParameters& p) { return p.Test->Count(); }
-  TExtendedSource(const TParameters& p, const TChunkContext&, uint64_t)
-      : test_(*p.Test), slots_(kBatchTexts) {}
+  TExtendedSource(const TParameters& p, const TChunkContext&, uint64_t) : test_(*p.Test) {}
   bool Make(uint64_t index, std::size_t slot, TTextRef& text, TExpectation& expected) {
-    std::string& storage = slots_[slot];
-    test_.Text(index, storage);
-    text = {storage.c_str(), storage.size()};
+    test_.Text(index, text_);
+    text = placed_.Place(slot, text_, test_.Placement(index));
     expected = TExpectation::Reference(text.Chars, text.Length);
     return true;
   }
 
  private:
   const TExtendedTest& test_;
-  std::vector<std::string> slots_;
+  std::string text_;
+  TPlacedTexts placed_;
 };
 
 // ---- Inline tests: fixed lists, one call per text ----
