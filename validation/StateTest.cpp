@@ -1,8 +1,13 @@
 #include "validation/StateTest.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -148,24 +153,27 @@ const std::vector<TTextPair>& TextPairs() {
 // of the last text starts each pair cold.
 constexpr std::string_view kSpacers[] = {"9", "-66", " $777", "+0x4444"};
 
-// Writable text storage, at a few different addresses and alignments.
+// Writable text storage at a few different addresses, all at the start of a 64-byte line: a
+// result that depends on the alignment of the text is not what this test looks for (the extended
+// tests place texts at every alignment).
 class TSlots {
  public:
   static constexpr std::size_t kSlots = 4;
 
-  TSlots() : storage_(kSlots * kSlotBytes) {}
+  TSlots() : storage_(kSlots * kSlotBytes + kLine) {}
 
   // Writes `text` and its NUL into slot `slot`, over what it held.
   TTextRef Write(std::size_t slot, const std::string& text) {
-    char* chars = storage_.data() + slot * kSlotBytes + kOffsets[slot];
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    char* chars = storage_.data() + (kLine - address % kLine) % kLine + slot * kSlotBytes;
     std::memcpy(chars, text.data(), text.size());
     chars[text.size()] = '\0';
     return {chars, text.size()};
   }
 
  private:
+  static constexpr std::size_t kLine = 64;
   static constexpr std::size_t kSlotBytes = 256;
-  static constexpr std::size_t kOffsets[kSlots] = {0, 13, 39, 61};
   std::vector<char> storage_;
 };
 
@@ -224,7 +232,9 @@ const TRecordedCall* FirstCallThatDependedOnHistory(const std::vector<TRecordedC
 
 constexpr int kThreads = 4;
 constexpr std::size_t kTextsPerThread = 24;
-constexpr int kRounds = 200;
+constexpr int kRounds = 400;
+constexpr auto kTogether = std::chrono::milliseconds(5);
+constexpr auto kLongest = std::chrono::milliseconds(800);
 
 std::string HexText(uint32_t value, int width) {
   char digits[16];
@@ -275,6 +285,29 @@ struct TThreadFailure {
   std::string FaultReason;  // a call broke, faulted or hung
 };
 
+// The processors this process may run on.
+std::vector<int> AllowedProcessors() {
+  std::vector<int> processors;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  }
+  return processors;
+}
+
+// Puts the calling thread on processor `thread` of `processors` (modulo their number), so that the
+// threads of the test run side by side where there are processors for it; with one processor,
+// or when it cannot be set, the thread stays where it may run.
+void RunOnOneOf(const std::vector<int>& processors, int thread) {
+  if (processors.size() < 2) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processors[static_cast<std::size_t>(thread) % processors.size()], &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 class TConcurrentCalls {
  public:
   TConcurrentCalls(TStrToInt32Function candidate, const TCallSettings& settings)
@@ -293,11 +326,18 @@ class TConcurrentCalls {
     }
     std::vector<std::thread> threads;
     try {
-      for (int t = 0; t < kThreads; ++t) threads.emplace_back([this, t] { CallRounds(t); });
+      const std::vector<int> processors = AllowedProcessors();
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t, &processors] {
+          RunOnOneOf(processors, t);
+          CallRounds(t);
+        });
+      }
     } catch (const std::system_error&) {
       // The system gives no more threads: those started still call at the same time.
     }
-    started_.store(static_cast<int>(threads.size()) + kStartSignal);
+    threadCount_ = static_cast<int>(threads.size());
+    started_.store(threadCount_ + kStartSignal);
     for (std::thread& thread : threads) thread.join();
     return failure_;
   }
@@ -305,51 +345,84 @@ class TConcurrentCalls {
  private:
   static constexpr int kStartSignal = 1 << 20;
 
+  // Calls the thread's texts round after round until every thread has done kRounds rounds, and
+  // spent kTogether, while all of them were calling; or a result differs; or kLongest has passed
+  // (when the threads cannot run together). Overlapping calls are what show shared state, and a
+  // loaded machine may not run the threads at the same moment for some time.
   void CallRounds(int thread) {
     const std::vector<std::string>& texts = AllThreadTexts()[static_cast<std::size_t>(thread)];
-    const std::vector<TObserved>& expected = expected_[static_cast<std::size_t>(thread)];
     std::array<TTextRef, kTextsPerThread> refs;
-    std::array<TCallResult, kTextsPerThread> results;
     for (std::size_t k = 0; k < kTextsPerThread; ++k) refs[k] = {texts[k].c_str(), texts[k].size()};
-    // All threads begin together.
     while (started_.load() < kStartSignal) std::this_thread::yield();
-    for (int round = 0; round < kRounds && !found_.load(std::memory_order_relaxed); ++round) {
-      for (std::size_t from = 0; from < kTextsPerThread;) {
-        const TBatchOutcome outcome = CallCandidate(candidate_, std::span(refs).subspan(from),
-                                                    results.data() + from, settings_);
-        for (std::size_t k = from; k < from + outcome.Calls; ++k) {
-          TObserved observed;
-          observed.Call.Result = results[k];
-          if (!(observed == expected[k])) return Record(texts[k], observed);
-        }
-        from += outcome.Calls;
-        if (outcome.End == TBatchEnd::Completed) break;
-        if (outcome.End != TBatchEnd::Raised) return RecordFault(texts[from], outcome.Reason);
-        TObserved observed;
-        observed.Call.Exception = outcome.Exception;
-        observed.Raised = ExceptionDetail(outcome.Exception);
-        if (!(observed == expected[from])) return Record(texts[from], observed);
-        ++from;
+    using TClock = std::chrono::steady_clock;
+    const TClock::time_point deadline = TClock::now() + kLongest;
+    ++calling_;
+    int together = 0;
+    TClock::duration togetherTime{};
+    bool done = false;
+    while (!found_.load(std::memory_order_relaxed)) {
+      const bool allCalling = calling_.load(std::memory_order_relaxed) == threadCount_;
+      const TClock::time_point roundStart = TClock::now();
+      if (!CallRound(thread, refs)) return;
+      const TClock::time_point roundEnd = TClock::now();
+      if (allCalling) {
+        ++together;
+        togetherTime += roundEnd - roundStart;
       }
+      if (!done && together >= kRounds && togetherTime >= kTogether) {
+        done = true;
+        ++done_;
+      }
+      if (done_.load() == threadCount_ || roundEnd > deadline) return;
     }
   }
 
-  void Record(const std::string& text, const TObserved& observed) {
+  // One call of each of the thread's texts; false when one gave another result or faulted.
+  bool CallRound(int thread, std::span<const TTextRef> refs) {
+    const std::vector<std::string>& texts = AllThreadTexts()[static_cast<std::size_t>(thread)];
+    const std::vector<TObserved>& expected = expected_[static_cast<std::size_t>(thread)];
+    std::array<TCallResult, kTextsPerThread> results;
+    for (std::size_t from = 0; from < kTextsPerThread;) {
+      const TBatchOutcome outcome =
+          CallCandidate(candidate_, refs.subspan(from), results.data() + from, settings_);
+      for (std::size_t k = from; k < from + outcome.Calls; ++k) {
+        TObserved observed;
+        observed.Call.Result = results[k];
+        if (!(observed == expected[k])) return Record(texts[k], observed);
+      }
+      from += outcome.Calls;
+      if (outcome.End == TBatchEnd::Completed) break;
+      if (outcome.End != TBatchEnd::Raised) return RecordFault(texts[from], outcome.Reason);
+      TObserved observed;
+      observed.Call.Exception = outcome.Exception;
+      observed.Raised = ExceptionDetail(outcome.Exception);
+      if (!(observed == expected[from])) return Record(texts[from], observed);
+      ++from;
+    }
+    return true;
+  }
+
+  bool Record(const std::string& text, const TObserved& observed) {
     const std::lock_guard lock(mutex_);
     if (!failure_) failure_ = TThreadFailure{text, observed, std::string()};
     found_ = true;
+    return false;
   }
 
-  void RecordFault(const std::string& text, const std::string& reason) {
+  bool RecordFault(const std::string& text, const std::string& reason) {
     const std::lock_guard lock(mutex_);
     if (!failure_) failure_ = TThreadFailure{text, TObserved(), reason};
     found_ = true;
+    return false;
   }
 
   const TStrToInt32Function candidate_;
   const TCallSettings settings_;
   std::array<std::vector<TObserved>, kThreads> expected_;
+  int threadCount_ = 0;
   std::atomic<int> started_{0};
+  std::atomic<int> calling_{0};
+  std::atomic<int> done_{0};
   std::atomic<bool> found_{false};
   std::mutex mutex_;
   std::optional<TThreadFailure> failure_;
