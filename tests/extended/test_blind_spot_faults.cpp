@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "tests/extended/BlindSpotFaults.h"
 #include "tests/extended/ExtendedRunner.h"
@@ -63,6 +66,79 @@ TEST_P(StatefulFault, FailsTheStateTestWithItsReasonOnEveryNumberOfWorkers) {
         EXPECT_EQ(verdict.FailingTest, kStateTestNumber)
             << fault.Candidate.Fault << ", " << jobs << " workers: " << verdict.Detail;
         EXPECT_EQ(verdict.Detail, fault.Reason) << fault.Candidate.Fault << ", " << jobs;
+      }
+    }
+  }
+}
+
+// With the dialog on, the report of a stateful candidate shows the failing call's own result, the
+// second call's beside it, and the reason.
+class TRecordingListener : public TValidationListener {
+ public:
+  void ShowFailureReport(const std::string&, const std::string& message) override {
+    messages.push_back(message);
+  }
+  std::vector<std::string> messages;
+};
+
+TEST(StateTestReport, ShowsBothResultsAndTheReason) {
+  PrepareFaultyValidation();
+  const auto stateful = StatefulFaults();
+  const auto cache = std::find_if(stateful.begin(), stateful.end(), [](const TStatefulFault& f) {
+    return f.Candidate.Entry.Func != nullptr && f.Reason == kKeepsStateReason;
+  });
+  ASSERT_NE(cache, stateful.end());
+  TValidationSettings settings;
+  settings.FasterValidation = true;
+  settings.ShowErrorDialog = true;
+  settings.Jobs = 2;
+  TRecordingListener listener;
+  const auto verdicts = ValidateEntries(std::span(&cache->Candidate.Entry, 1), settings, listener);
+  ASSERT_EQ(verdicts.size(), 1u);
+  EXPECT_EQ(verdicts[0].FailingTest, kStateTestNumber);
+  ASSERT_EQ(listener.messages.size(), 1u);
+  const std::string& message = listener.messages[0];
+  EXPECT_TRUE(message.starts_with("Function failed in Validate60 String: ")) << message;
+  EXPECT_NE(message.find("(called again: "), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(" (keeps state between calls)")) << message;
+}
+
+// Each kind of text of each extended test meets every placement: start addresses at every
+// residue modulo 64 and the end of a page. Kinds: by the first character (blank, sign, prefix
+// character, digit), runs of nine or more leading digits, texts longer than 64 characters.
+TEST(ExtendedTextPlacement, GivesEveryKindOfTextEveryPlacement) {
+  enum TKind { kBlank, kSign, kPrefix, kDigit, kLongDigitRun, kLong, kKinds };
+  for (const TExtendedTest* test : ExtendedTests()) {
+    std::vector<std::vector<uint64_t>> seen(kKinds, std::vector<uint64_t>(kPlacements, 0));
+    std::vector<uint64_t> members(kKinds, 0);
+    std::string text;
+    for (uint64_t index = 0; index < test->Count(); ++index) {
+      test->Text(index, text);
+      const std::size_t placement = test->Placement(index);
+      ASSERT_LT(placement, kPlacements);
+      const auto note = [&](TKind kind) {
+        ++members[kind];
+        ++seen[kind][placement];
+      };
+      if (text.empty()) continue;
+      const char first = text[0];
+      if (first == ' ') note(kBlank);
+      if (first == '+' || first == '-') note(kSign);
+      if (first == '$' || first == 'x' || first == 'X') note(kPrefix);
+      if (first >= '0' && first <= '9') note(kDigit);
+      const std::size_t digitsFrom = text.find_first_of("0123456789");
+      if (digitsFrom != std::string::npos && digitsFrom <= 3 &&
+          text.find_first_not_of("0123456789", digitsFrom) - digitsFrom >= 9) {
+        note(kLongDigitRun);
+      }
+      if (text.size() > 64) note(kLong);
+    }
+    for (int kind = 0; kind < kKinds; ++kind) {
+      // A kind with enough texts for a rotation to cover every placement several times over.
+      if (members[kind] < 20 * kPlacements) continue;
+      for (std::size_t placement = 0; placement < kPlacements; ++placement) {
+        EXPECT_GT(seen[kind][placement], 0u)
+            << "test " << test->Number() << ", kind " << kind << ", placement " << placement;
       }
     }
   }
