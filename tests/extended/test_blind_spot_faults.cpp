@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/extended/BlindSpotFaults.h"
@@ -57,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(BlindSpot, StatefulFault, ::testing::ValuesIn(StatefulF
 
 TEST_P(StatefulFault, FailsTheStateTestWithItsReasonOnEveryNumberOfWorkers) {
   const TStatefulFault& fault = GetParam();
-  for (const int jobs : {1, 2, std::max(2, AvailableProcessors())}) {
+  // One worker, two, and one per processor of the machine (whatever this process may use).
+  const int machine = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  for (const int jobs : {1, 2, machine}) {
     for (const bool extended : {false, true}) {
       for (int run = 0; run < 3; ++run) {
         const TValidationVerdict verdict =
