@@ -1,8 +1,8 @@
 // The faulty candidates of the third table: those whose fault depends on a position or on the
 // text's address are caught by the extended tests, with and without the random phase (through the
-// driver in test_faulty_faster_validation); those that keep state between calls fail the state test
-// with its reason, in three runs on one worker, on two and on every processor, with and without the
-// extended tests.
+// driver, on demand, in test_faulty_full_validation); those that keep state between calls fail
+// the state test with its reason, in three runs on one worker, on two and on one per processor of
+// the machine, with and without the extended tests.
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/extended/BlindSpotFaults.h"
 #include "tests/extended/FaultyValidation.h"
 #include "tests/extended/HeldOutStyleFaults.h"
 
@@ -19,8 +18,6 @@ INSTANTIATE_TEST_SUITE_P(Faulty, FasterValidation, ::testing::ValuesIn(FaultyCan
                          FaultyName);
 INSTANTIATE_TEST_SUITE_P(HeldOutStyle, FasterValidation, ::testing::ValuesIn(HeldOutStyleFaults()),
                          FaultyName);
-INSTANTIATE_TEST_SUITE_P(BlindSpot, FasterValidation,
-                         ::testing::ValuesIn(PositionAndAddressFaults()), FaultyName);
 
 // One run shows both: the driver runs the 43 tests first and stops at the first failing test, so
 // a candidate that fails at 44 or later has passed every one of them that Faster Validation runs
