@@ -324,9 +324,9 @@ class TConcurrentCalls {
         expected_[static_cast<std::size_t>(t)].push_back(std::move(observed));
       }
     }
+    const std::vector<int> processors = AllowedProcessors();
     std::vector<std::thread> threads;
     try {
-      const std::vector<int> processors = AllowedProcessors();
       for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, t, &processors] {
           RunOnOneOf(processors, t);
