@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "validation/StateTest.h"
@@ -18,6 +19,17 @@ int32_t ConvertOrReject(const char* view, std::size_t viewLength, const char* S,
                         std::size_t length) {
   int32_t value;
   if (S == nullptr || !TryReferenceStrToInt32(view, viewLength, value)) {
+    RaiseInvalidInteger(S, length);
+  }
+  return value;
+}
+
+// The same for a patched copy. A rejection may return straight to the harness without unwinding,
+// so the copy gives back its memory before.
+int32_t ConvertCopyOrReject(std::string view, const char* S, std::size_t length) {
+  int32_t value;
+  if (!TryReferenceStrToInt32(view.data(), view.size(), value)) {
+    std::string().swap(view);
     RaiseInvalidInteger(S, length);
   }
   return value;
@@ -53,7 +65,7 @@ int32_t MinusAtBlockStartIsPlus(const char* S, std::size_t length) {
   if (blanks >= 100 && blanks % 96 == 0 && S[blanks] == '-') {
     std::string view(S, length);
     view[blanks] = '+';
-    return ConvertOrReject(view.c_str(), length, S, length);
+    return ConvertCopyOrReject(std::move(view), S, length);
   }
   return ConvertOrReject(S, length, S, length);
 }
@@ -70,7 +82,7 @@ int32_t DigitLane3Unchecked(const char* S, std::size_t length) {
       view[i] = static_cast<char>('0' + (view[i] & 7));
     }
   }
-  return ConvertOrReject(view.c_str(), length, S, length);
+  return ConvertCopyOrReject(std::move(view), S, length);
 }
 
 // Looks for the NUL sixteen bytes at a time from 256 on, and misses one in lane 5: the text goes
@@ -81,7 +93,7 @@ int32_t NulInLane5Missed(const char* S, std::size_t length) {
   if (nul >= 256 && nul % 16 == 5 && nul < length) {
     std::string view(S, length);
     view[nul] = 'G';
-    return ConvertOrReject(view.c_str(), length, S, length);
+    return ConvertCopyOrReject(std::move(view), S, length);
   }
   return ConvertOrReject(S, length, S, length);
 }
@@ -97,7 +109,7 @@ int32_t Head13SwapsDigits(const char* S, std::size_t length) {
   if (digits < 12) return ConvertOrReject(S, length, S, length);
   std::string view(S, length);
   std::swap(view[digits - 2], view[digits - 1]);
-  return ConvertOrReject(view.c_str(), length, S, length);
+  return ConvertCopyOrReject(std::move(view), S, length);
 }
 
 // At an address 7 modulo 8 the case folding of hexadecimal letters is off by one for lower-case
@@ -108,7 +120,7 @@ int32_t LowerHexAtOddAddress(const char* S, std::size_t length) {
   for (char& c : view) {
     if (c >= 'b' && c <= 'f') --c;
   }
-  return ConvertOrReject(view.c_str(), length, S, length);
+  return ConvertCopyOrReject(std::move(view), S, length);
 }
 
 // A text of 17 or more plain digits that starts in the last 7 bytes of a 64-byte line loses its
@@ -120,8 +132,7 @@ int32_t LineStraddleDropsLastDigit(const char* S, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (!IsDigit(S[i])) return ConvertOrReject(S, length, S, length);
   }
-  const std::string view(S, length - 1);
-  return ConvertOrReject(view.c_str(), length - 1, S, length);
+  return ConvertCopyOrReject(std::string(S, length - 1), S, length);
 }
 
 // Confirms the end of the text with an eight-byte load at its NUL: harmless within a heap block,
