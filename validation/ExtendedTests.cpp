@@ -559,11 +559,12 @@ TTextRef TPlacedTexts::Place(std::size_t slot, const std::string& text, std::siz
   if (placement == kAtPageEnd) return PlaceAtPageEnd(text);
   if (slot >= slots_.size()) slots_.resize(slot + 1);
   std::vector<char>& storage = slots_[slot];
-  if (storage.size() < text.size() + kAddressResidues + 1) {
-    storage.resize(text.size() + kAddressResidues + 1);
+  // As in a string with a header, the bytes just before the text belong to its storage too.
+  if (storage.size() < kAddressResidues + text.size() + kAddressResidues + 1) {
+    storage.resize(kAddressResidues + text.size() + kAddressResidues + 1);
   }
-  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-  char* chars = storage.data() +
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data() + kAddressResidues);
+  char* chars = storage.data() + kAddressResidues +
                 (placement + kAddressResidues - address % kAddressResidues) % kAddressResidues;
   std::memcpy(chars, text.data(), text.size());
   chars[text.size()] = '\0';

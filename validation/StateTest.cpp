@@ -160,12 +160,13 @@ class TSlots {
  public:
   static constexpr std::size_t kSlots = 4;
 
-  TSlots() : storage_(kSlots * kSlotBytes + kLine) {}
+  // A line before the first slot, so that bytes just before every text belong to the storage.
+  TSlots() : storage_(kLine + kSlots * kSlotBytes + kLine) {}
 
   // Writes `text` and its NUL into slot `slot`, over what it held.
   TTextRef Write(std::size_t slot, const std::string& text) {
     const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
-    char* chars = storage_.data() + (kLine - address % kLine) % kLine + slot * kSlotBytes;
+    char* chars = storage_.data() + (kLine - address % kLine) % kLine + kLine + slot * kSlotBytes;
     std::memcpy(chars, text.data(), text.size());
     chars[text.size()] = '\0';
     return {chars, text.size()};
