@@ -173,7 +173,7 @@ void EngineTestTimes(benchmark::State& state, const std::string& name) {
     state.SkipWithError("not registered");
     return;
   }
-  std::vector<const TEngineTest*> tests = ChainTests();
+  std::vector<const TEngineTest*> tests = ChainWithStateTest();
   tests.insert(tests.end(), ExtendedEngineTests().begin(), ExtendedEngineTests().end());
   const std::vector<TFunctionEntry> entries = {{name, candidate}};
   for (auto _ : state) {

@@ -3,7 +3,8 @@
 find_package(Threads REQUIRED)
 add_library(s32_validation STATIC ValidationSets.cpp FailureReport.cpp EngineTest.cpp
                                   ValidationTests.cpp RandomStream.cpp ValidationRun.cpp
-                                  ThreadPriority.cpp ValidationEngine.cpp WorkerLimit.cpp)
+                                  ThreadPriority.cpp ValidationEngine.cpp WorkerLimit.cpp
+                                  StateTest.cpp)
 target_link_libraries(s32_validation PUBLIC s32_data s32_registry Threads::Threads)
 # The checked calls of candidates and the fault guard.
 include(CallPath.cmake)

@@ -66,6 +66,7 @@ TTextFailure FailureAt(const TTextBatch& batch, std::size_t k, const TBatchOutco
   failure.Action = FailureActionOf(batch.Expected[k], end, outcome.Exception, others);
   const TTextRef& text = batch.Texts[k];
   if (text.Chars != nullptr) failure.Text.assign(text.Chars, text.Length);
+  if (k < outcome.Calls) failure.Result = batch.Results[k];
   if (end == TBatchEnd::Raised) failure.Exception = outcome.Exception;
   if (failure.Action == TFailureAction::Fault) failure.Reason = outcome.Reason;
   return failure;

@@ -11,6 +11,7 @@
 
 #include "validation/CandidateCall.h"
 #include "validation/GuardedTexts.h"
+#include "validation/FailureReport.h"
 
 // The validation tests as the engine runs them. A test is either a sequence, an indexable list of
 // texts with one check each that ends at its first failing text, which the engine cuts into
@@ -58,8 +59,10 @@ struct TTextFailure {
   uint64_t Index = 0;
   TFailureAction Action = TFailureAction::Report;
   std::string Text;
-  std::exception_ptr Exception;  // LeaveTest
-  std::string Reason;            // Fault
+  // What the failing call gave: its value or rejection when it returned, else what it raised.
+  TCallResult Result;
+  std::exception_ptr Exception;
+  std::string Reason;  // Fault
 };
 
 // Where a chunk of a sequence runs: the candidate, and when to give up early.
@@ -96,6 +99,9 @@ class TEngineTest {
 
   // The number the failure report names.
   int Number() const { return number_; }
+  // True for a test during which nothing else may call any candidate: the run hands out no
+  // chunk of it or of what follows it until it has passed.
+  virtual bool RunsAlone() const { return false; }
   virtual const TSequenceTest* AsSequence() const { return nullptr; }
   virtual const TInlineTest* AsInline() const { return nullptr; }
 
@@ -163,6 +169,16 @@ class TInlineChecks {
   bool ValueCheck(int test, TTextRef text, int32_t expected) {
     return CheckValue(test, text, expected) == TValueResult::Passed;
   }
+
+  // For tests that make calls of their own: the candidate and how to call it.
+  virtual TStrToInt32Function Candidate() const = 0;
+  virtual const TCallSettings& Calls() const = 0;
+  // The failure report of a failure such a test found: what the failing call gave, and why the
+  // test failed it, which the report shows and the verdict keeps as its detail.
+  virtual void ReportWithReason(int test, TTextRef text, const TFailingResult& failing,
+                                const std::string& reason) = 0;
+  // A call of such a test broke, faulted or hung on `text`: the validation ends with `reason`.
+  [[noreturn]] virtual void Fault(int test, TTextRef text, const std::string& reason) = 0;
 };
 
 class TInlineTest : public TEngineTest {

@@ -1,8 +1,13 @@
 #include "validation/ExtendedTests.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "validation/ExtendedGrammar.h"
@@ -429,7 +434,164 @@ class TTwoBytesInSkeletons final : public TNumberedTest {
   }
 };
 
+// Every feature of the grammar at every position from 0 to 300 and on both sides of the powers of
+// two where block-wise code has its seams: a sign, each prefix, the first significant digit of
+// each radix (a small one and the largest allowed), a stray byte after zeros or blanks, and a NUL
+// after zeros or after a digit and zeros. The position varies slowest.
+class TFeaturePositions final : public TNumberedTest {
+ public:
+  explicit TFeaturePositions(int number) : TNumberedTest(number, Positions().size() * kFeatures) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    const std::size_t position = Positions()[static_cast<std::size_t>(index / kFeatures)];
+    const std::size_t feature = static_cast<std::size_t>(index % kFeatures);
+    if (feature < kSignFeatures) {
+      text.assign(position, ' ').append(feature == 0 ? "-7" : feature == 1 ? "+7" : "-2147483648");
+    } else if (feature < kPrefixEnd) {
+      text.assign(position, ' ').append(kHexPrefixes[feature - kSignFeatures]).append("7F");
+    } else if (feature < kDigitEnd) {
+      const std::size_t shape = feature - kPrefixEnd;
+      const std::string_view prefix = kDigitPrefixes[shape / 2];
+      const bool largest = shape % 2 == 1;
+      text.assign(prefix).append(position - std::min(position, prefix.size()), '0');
+      text.append(largest ? LargestMagnitude("", prefix) : "7");
+    } else if (feature < kStrayEnd) {
+      const std::size_t stray = feature - kDigitEnd;
+      text.assign(position, stray % 2 == 0 ? '0' : ' ');
+      text.append(1, kStrayBytes[stray / 2]).append("5");
+    } else {
+      const bool afterDigit = feature == kStrayEnd;
+      text.assign(position, '0');
+      if (afterDigit && position > 0) text[0] = '3';
+      text.append(1, '\0').append("9");
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSignFeatures = 3;
+  static constexpr std::size_t kPrefixEnd = kSignFeatures + std::size(kHexPrefixes);
+  static constexpr std::string_view kDigitPrefixes[] = {"", "$", "0x"};
+  static constexpr std::size_t kDigitEnd = kPrefixEnd + 2 * std::size(kDigitPrefixes);
+  static constexpr std::string_view kStrayBytes = ": \t\x80";
+  static constexpr std::size_t kStrayEnd = kDigitEnd + 2 * kStrayBytes.size();
+  static constexpr std::size_t kFeatures = kStrayEnd + 2;
+  static constexpr std::size_t kEveryPositionTo = 300;
+  static constexpr std::size_t kSeams[] = {511,  512,  513,  1023,  1024,  1025,
+                                           4095, 4096, 4097, 65535, 65536, 65537};
+
+  static const std::vector<std::size_t>& Positions() {
+    static const std::vector<std::size_t> positions = [] {
+      std::vector<std::size_t> all;
+      for (std::size_t p = 0; p <= kEveryPositionTo; ++p) all.push_back(p);
+      all.insert(all.end(), std::begin(kSeams), std::end(kSeams));
+      return all;
+    }();
+    return positions;
+  }
+};
+
+// Texts of every kind, each at every placement in turn (the placement varies fastest): the
+// templates and skeletons, runs of nine and more digits of both radices after each sign, long
+// blank and zero runs, and rejected texts, so that a fault that depends on where a text starts
+// meets each kind at every residue of its address modulo 64 and at the end of a page.
+class TAddressedTexts final : public TNumberedTest {
+ public:
+  explicit TAddressedTexts(int number) : TNumberedTest(number, Texts().size() * kPlacements) {}
+
+  void Text(uint64_t index, std::string& text) const override {
+    text = Texts()[static_cast<std::size_t>(index / kPlacements)];
+  }
+  std::size_t Placement(uint64_t index) const override {
+    return static_cast<std::size_t>(index % kPlacements);
+  }
+
+ private:
+  static const std::vector<std::string>& Texts() {
+    static const std::vector<std::string> texts = [] {
+      std::vector<std::string> all;
+      for (const auto list : {TemplateTexts(), SkeletonTexts()}) {
+        for (const std::string_view text : list) all.emplace_back(text);
+      }
+      for (const std::string_view sign : kSigns) {
+        for (const std::string_view digits : {"123456789", "1234567890", "2147483647", "2147483648",
+                                              "0000000001234567890", "12345678901234567890"}) {
+          all.push_back(std::string(sign).append(digits));
+        }
+        for (const std::string_view prefix : kHexPrefixes) {
+          for (const std::string_view digits :
+               {"12345678", "fedcba98", "0000000ABCDEF012", "123456789"}) {
+            all.push_back(std::string(sign).append(prefix).append(digits));
+          }
+        }
+      }
+      all.push_back(std::string(100, ' ') + "-1234567890");
+      all.push_back(std::string(100, '0') + "1234567890");
+      all.push_back("1234567890 ");
+      all.push_back(
+          std::string("12345678\0"
+                      "90",
+                      11));
+      return all;
+    }();
+    return texts;
+  }
+};
+
 }  // namespace
+
+std::size_t TExtendedTest::Placement(uint64_t index) const {
+  // A multiplicative hash of the index and the test: neighbouring texts, and texts that differ in
+  // one part only, get unrelated placements.
+  const uint64_t mixed =
+      (index + 1) * 0x9E3779B97F4A7C15u + static_cast<uint64_t>(Number()) * 0x632BE59BD9B4E019u;
+  return static_cast<std::size_t>((mixed >> 32) % kPlacements);
+}
+
+TPlacedTexts::TPlacedTexts() : pageBytes_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {}
+
+TPlacedTexts::~TPlacedTexts() {
+  for (const TGuardedRegion& region : regions_)
+    munmap(region.Start, region.ReadableBytes + pageBytes_);
+}
+
+TTextRef TPlacedTexts::Place(std::size_t slot, const std::string& text, std::size_t placement) {
+  if (slot == 0) regionsUsed_ = 0;
+  if (placement == kAtPageEnd) return PlaceAtPageEnd(text);
+  if (slot >= slots_.size()) slots_.resize(slot + 1);
+  std::vector<char>& storage = slots_[slot];
+  // As in a string with a header, the bytes just before the text belong to its storage too.
+  if (storage.size() < kAddressResidues + text.size() + kAddressResidues + 1) {
+    storage.resize(kAddressResidues + text.size() + kAddressResidues + 1);
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data() + kAddressResidues);
+  char* chars = storage.data() + kAddressResidues +
+                (placement + kAddressResidues - address % kAddressResidues) % kAddressResidues;
+  std::memcpy(chars, text.data(), text.size());
+  chars[text.size()] = '\0';
+  return {chars, text.size()};
+}
+
+TTextRef TPlacedTexts::PlaceAtPageEnd(const std::string& text) {
+  if (regionsUsed_ == regions_.size()) regions_.emplace_back();
+  TGuardedRegion& region = regions_[regionsUsed_++];
+  const std::size_t needed = (text.size() + 1 + pageBytes_ - 1) / pageBytes_ * pageBytes_;
+  if (region.ReadableBytes < needed) {
+    if (region.Start != nullptr) munmap(region.Start, region.ReadableBytes + pageBytes_);
+    void* mapped = mmap(nullptr, needed + pageBytes_, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      region = {};
+      throw std::bad_alloc();
+    }
+    region.Start = static_cast<char*>(mapped);
+    region.ReadableBytes = needed;
+    mprotect(region.Start + needed, pageBytes_, PROT_NONE);
+  }
+  char* chars = region.Start + region.ReadableBytes - text.size() - 1;
+  std::memcpy(chars, text.data(), text.size());
+  chars[text.size()] = '\0';
+  return {chars, text.size()};
+}
 
 std::span<const TExtendedTest* const> ExtendedTests() {
   static const TBlankRuns blankRuns(44);
@@ -446,9 +608,12 @@ std::span<const TExtendedTest* const> ExtendedTests() {
   static const TReplacedBytes bytesForSkeletons(55, SkeletonTexts());
   static const TEveryRunLength everyRunLength(56);
   static const TTwoBytesInSkeletons twoBytesInSkeletons(57);
-  static const std::array<const TExtendedTest*, 14> tests = {
-      &blankRuns,        &shortTexts,        &zeroRuns,       &decimalMagnitudes,  &hexMagnitudes,
-      &insertedBytes,    &replacedBytes,     &cutTexts,       &randomTexts,        &composedTexts,
-      &bytesInSkeletons, &bytesForSkeletons, &everyRunLength, &twoBytesInSkeletons};
+  static const TFeaturePositions featurePositions(58);
+  static const TAddressedTexts addressedTexts(59);
+  static const std::array<const TExtendedTest*, 16> tests = {
+      &blankRuns,      &shortTexts,          &zeroRuns,         &decimalMagnitudes,
+      &hexMagnitudes,  &insertedBytes,       &replacedBytes,    &cutTexts,
+      &randomTexts,    &composedTexts,       &bytesInSkeletons, &bytesForSkeletons,
+      &everyRunLength, &twoBytesInSkeletons, &featurePositions, &addressedTexts};
   return tests;
 }

@@ -14,8 +14,31 @@ std::string MessageHead(int testNumber, TTextRef text) {
   return message;
 }
 
-std::string FailureMessage(int testNumber, TTextRef text, int32_t result) {
-  return MessageHead(testNumber, text) + "Result: " + std::to_string(result);
+std::string FailureMessage(int testNumber, TTextRef text, const std::string& result) {
+  return MessageHead(testNumber, text) + "Result: " + result;
+}
+
+// A call's result as the report shows it: the value in decimal, or what it raised.
+std::string ResultText(const TFailingResult& call) {
+  if (call.Exception) {
+    try {
+      std::rethrow_exception(call.Exception);
+    } catch (const Exception& e) {
+      return std::string("raised ") + e.ClassName();
+    } catch (...) {
+      return "raised an exception";
+    }
+  }
+  return call.Result.Rejected ? "raised EConvertError" : std::to_string(call.Result.Value);
+}
+
+// The result shown, and the second one beside it when it differs.
+std::string ResultsText(const TFailingResult* failing, const TFailingResult& again) {
+  const std::string secondText = ResultText(again);
+  if (failing == nullptr) return secondText;
+  const std::string firstText = ResultText(*failing);
+  if (firstText == secondText) return firstText;
+  return firstText + " (called again: " + secondText + ")";
 }
 
 std::string FaultMessage(int testNumber, TTextRef text, const std::string& reason) {
@@ -28,22 +51,34 @@ bool IsFault(TBatchEnd end) {
 
 }  // namespace
 
-TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text) {
-  TCallResult result;
-  const TBatchOutcome call = CallCandidate(reporter.Candidate, {&text, 1}, &result, reporter.Calls);
+TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text,
+                             const TFailingResult* failing, const std::string& reason) {
+  TFailingResult again;
+  const TBatchOutcome call =
+      CallCandidate(reporter.Candidate, {&text, 1}, &again.Result, reporter.Calls);
   TReportOutcome outcome;
   outcome.End = call.End;
   if (IsFault(call.End)) {
     outcome.Reason = call.Reason;
     ReportFault(reporter, testNumber, text, call.Reason);
-  } else if (call.End == TBatchEnd::Raised) {
+    return outcome;
+  }
+  if (call.End == TBatchEnd::Raised) {
     outcome.Exception = call.Exception;
-  } else if (result.Rejected) {
+    again.Exception = call.Exception;
+  } else if (again.Result.Rejected) {
     outcome.End = TBatchEnd::Raised;
     outcome.Exception = std::make_exception_ptr(
         EConvertError(FormatInvalidIntegerMessage(text.Chars, text.Length)));
-  } else if (reporter.ShowErrorDialog) {
-    reporter.MessageBox(kCaption, FailureMessage(testNumber, text, result.Value));
+  }
+  // An exception of the second call shows no dialog, unless the failing call did otherwise.
+  const bool secondRaised = outcome.End == TBatchEnd::Raised;
+  const bool shown =
+      !secondRaised || (failing != nullptr && ResultText(*failing) != ResultText(again));
+  if (reporter.ShowErrorDialog && shown) {
+    std::string message = FailureMessage(testNumber, text, ResultsText(failing, again));
+    if (!reason.empty()) message += " (" + reason + ")";
+    reporter.MessageBox(kCaption, message);
   }
   return outcome;
 }

@@ -30,10 +30,23 @@ struct TReportOutcome {
   std::string Reason;
 };
 
+// What the failing call itself gave: a value, the rejection of the whole text, or, when Exception
+// is set, another exception (a rejection that quotes another text among them).
+struct TFailingResult {
+  TCallResult Result;
+  std::exception_ptr Exception;
+};
+
 // The failure report of validation test `testNumber` on `text`: calls the candidate once more on
 // the text, then, when ShowErrorDialog is on, shows "Function failed in Validate<n> String:
-// <text>Result: <value>" in the box captioned "Error".
-TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text);
+// <text>Result: <value>" in the box captioned "Error". With `failing`, the result shown is the
+// failing call's own; when the second call gives something else, the message says both
+// ("Result: 1275678990 (called again: 1234567890)"), and shows even when the second call raised.
+// How the report ends (TReportOutcome) is decided by the second call, as without `failing`. A
+// `reason` goes at the end of the message in brackets ("... (keeps state between calls)").
+TReportOutcome ReportFailure(const TFailureReporter& reporter, int testNumber, TTextRef text,
+                             const TFailingResult* failing = nullptr,
+                             const std::string& reason = {});
 
 // The report of a call that broke, faulted or hung on `text`: no second call; when ShowErrorDialog
 // is on, "Function failed in Validate<n> String: <text> (<reason>)".

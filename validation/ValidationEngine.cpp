@@ -10,10 +10,10 @@
 
 namespace {
 
-// The driver's tests for these settings: the chain, then the enumerations unless Faster
-// Validation leaves them out, then the extended tests when they are on.
+// The driver's tests for these settings: the chain with the state test, then the enumerations
+// unless Faster Validation leaves them out, then the extended tests when they are on.
 std::vector<const TEngineTest*> TestsFor(const TValidationSettings& settings) {
-  std::vector<const TEngineTest*> tests = ChainTests();
+  std::vector<const TEngineTest*> tests = ChainWithStateTest();
   if (!settings.FasterValidation) {
     tests.insert(tests.end(), ExhaustiveTests().begin(), ExhaustiveTests().end());
   }

@@ -39,66 +39,89 @@ bool IsFault(TBatchEnd end) {
   return end == TBatchEnd::Broken || end == TBatchEnd::Faulted || end == TBatchEnd::TimedOut;
 }
 
-// The failure report of `text`; an exception or fault of its second call ends the entry.
-void Report(const TFailureReporter& reporter, int test, TTextRef text) {
-  TReportOutcome outcome = ReportFailure(reporter, test, text);
+// The failure report of `text`, showing what the failing call gave; an exception or fault of its
+// second call ends the entry.
+void Report(const TFailureReporter& reporter, int test, TTextRef text,
+            const TFailingResult& failing, const std::string& reason = {}) {
+  TReportOutcome outcome = ReportFailure(reporter, test, text, &failing, reason);
   if (outcome.End == TBatchEnd::Raised) throw TEntryEnd{std::move(outcome.Exception), {}};
   if (outcome.End != TBatchEnd::Completed) throw TEntryEnd{nullptr, std::move(outcome.Reason)};
 }
 
 // Does what `action` asks for the text on which a check of test `test` failed.
 void ActOnFailure(const TFailureReporter& reporter, int test, TTextRef text, TFailureAction action,
-                  const std::exception_ptr& exception, const std::string& reason) {
+                  const TFailingResult& failing, const std::string& reason) {
   switch (action) {
     case TFailureAction::Report:
-      Report(reporter, test, text);
+      Report(reporter, test, text, failing);
       return;
     case TFailureAction::FailSilently:
       return;
     case TFailureAction::LeaveTest:
-      throw TEntryEnd{exception, {}};
+      throw TEntryEnd{failing.Exception, {}};
     case TFailureAction::Fault:
       ReportFault(reporter, test, text, reason);
       throw TEntryEnd{nullptr, reason};
   }
 }
 
-// The inline tests' checks: one checked call per text, the report at once.
+// The inline tests' checks: one checked call per text, the report at once. A reason of a failure
+// goes into `detail`.
 class TCommitChecks final : public TInlineChecks {
  public:
-  explicit TCommitChecks(const TFailureReporter& reporter) : reporter_(reporter) {}
+  TCommitChecks(const TFailureReporter& reporter, std::string& detail)
+      : reporter_(reporter), detail_(detail) {}
+
+  TStrToInt32Function Candidate() const override { return reporter_.Candidate; }
+  const TCallSettings& Calls() const override { return reporter_.Calls; }
+
+  void ReportWithReason(int test, TTextRef text, const TFailingResult& failing,
+                        const std::string& reason) override {
+    detail_ = reason;
+    Report(reporter_, test, text, failing, reason);
+  }
+
+  [[noreturn]] void Fault(int test, TTextRef text, const std::string& reason) override {
+    ReportFault(reporter_, test, text, reason);
+    throw TEntryEnd{nullptr, reason};
+  }
 
   TValueResult CheckValue(int test, TTextRef text, int32_t expected) override {
-    TCallResult result;
-    const TBatchOutcome outcome = Call(text, result);
+    TFailingResult call;
+    const TBatchOutcome outcome = Call(text, call);
     if (IsFault(outcome.End)) {
-      ActOnFailure(reporter_, test, text, TFailureAction::Fault, {}, outcome.Reason);
+      ActOnFailure(reporter_, test, text, TFailureAction::Fault, call, outcome.Reason);
     }
-    if (outcome.End == TBatchEnd::Raised || result.Rejected) {
-      Report(reporter_, test, text);
+    if (outcome.End == TBatchEnd::Raised || call.Result.Rejected) {
+      Report(reporter_, test, text, call);
       return TValueResult::Raised;
     }
-    if (result.Value == expected) return TValueResult::Passed;
-    Report(reporter_, test, text);
+    if (call.Result.Value == expected) return TValueResult::Passed;
+    Report(reporter_, test, text, call);
     return TValueResult::Mismatch;
   }
 
   bool RejectionCheck(int test, TTextRef text, TOtherExceptions others) override {
-    TCallResult result;
-    const TBatchOutcome outcome = Call(text, result);
-    if (outcome.End == TBatchEnd::Completed && result.Rejected) return true;
+    TFailingResult call;
+    const TBatchOutcome outcome = Call(text, call);
+    if (outcome.End == TBatchEnd::Completed && call.Result.Rejected) return true;
     const TFailureAction action =
         FailureActionOf(TExpectation::Rejection(), outcome.End, outcome.Exception, others);
-    ActOnFailure(reporter_, test, text, action, outcome.Exception, outcome.Reason);
+    ActOnFailure(reporter_, test, text, action, call, outcome.Reason);
     return false;
   }
 
  private:
-  TBatchOutcome Call(TTextRef text, TCallResult& result) const {
-    return CallCandidate(reporter_.Candidate, {&text, 1}, &result, reporter_.Calls);
+  // One checked call; what it raised, if anything, goes into call.Exception.
+  TBatchOutcome Call(TTextRef text, TFailingResult& call) const {
+    const TBatchOutcome outcome =
+        CallCandidate(reporter_.Candidate, {&text, 1}, &call.Result, reporter_.Calls);
+    if (outcome.End == TBatchEnd::Raised) call.Exception = outcome.Exception;
+    return outcome;
   }
 
   const TFailureReporter& reporter_;
+  std::string& detail_;
 };
 
 // A test of the run's list, with what every entry shares about it.
@@ -173,6 +196,8 @@ struct TEntryState {
   // Set once its verdict is in or the run ends: its chunks stop and no more are handed out.
   std::atomic<bool> Cancelled{false};
   double DoneCost = 0;
+  // Tests [0, Passed) have passed and are committed.
+  std::size_t Passed = 0;
   std::vector<std::shared_ptr<TSequenceRun>> Runs;  // by position in the list of tests
 };
 
@@ -314,6 +339,8 @@ class TValidationRun {
         continue;
       }
       const TPlannedTest& planned = planned_[queuePosition_];
+      // Nothing of the entry after a test that runs alone, until it has passed.
+      if (planned.Test->RunsAlone() && entry.Passed <= queuePosition_) return std::nullopt;
       if (planned.Sequence != nullptr) {
         const std::shared_ptr<TSequenceRun>& run = OpenRun(queueEntry_, queuePosition_);
         if (run->NextChunk < planned.Chunks() &&
@@ -328,9 +355,11 @@ class TValidationRun {
 
   // Runs the task without the mutex, then records it. Called with the mutex held.
   void RunTask(std::unique_lock<std::mutex>& lock, const TTask& task) {
+    ++tasksRunning_;
     lock.unlock();
     std::optional<TTextFailure> failure = CheckChunk(task);
     lock.lock();
+    --tasksRunning_;
     CompleteChunk(task, std::move(failure));
     commitCv_.notify_all();
   }
@@ -430,12 +459,17 @@ class TValidationRun {
       if (request_.OnTestStart) request_.OnTestStart(e, number);
       bool passed = false;
       try {
-        passed = CommitTest(e, position, reporter);
+        passed = CommitTest(e, position, reporter, result.Verdict.Detail);
       } catch (TEntryEnd& end) {
         result.Exception = std::move(end.Exception);
         result.Faulted = !result.Exception;
-        result.Verdict.Detail =
-            result.Faulted ? end.FaultReason : ExceptionDetail(result.Exception);
+        // A reason that the test gave stays; the exception of its report's second call is
+        // secondary.
+        if (result.Faulted) {
+          result.Verdict.Detail = end.FaultReason;
+        } else if (result.Verdict.Detail.empty()) {
+          result.Verdict.Detail = ExceptionDetail(result.Exception);
+        }
       } catch (...) {
         // The failure report's message box raised: that too leaves the test and the driver.
         result.Exception = std::current_exception();
@@ -447,6 +481,11 @@ class TValidationRun {
         result.Verdict.FailingTest = number;
         break;
       }
+      {
+        const std::lock_guard lock(mutex_);
+        entry->Passed = position + 1;
+      }
+      workCv_.notify_all();
     }
     const bool stopped = StopRequested();
     Settle(*entry, stopped || !result.Verdict.Passed);
@@ -465,10 +504,12 @@ class TValidationRun {
     entry.Runs.clear();
   }
 
-  bool CommitTest(std::size_t e, std::size_t position, const TFailureReporter& reporter) {
+  bool CommitTest(std::size_t e, std::size_t position, const TFailureReporter& reporter,
+                  std::string& detail) {
     const TPlannedTest& planned = planned_[position];
     if (planned.Sequence == nullptr) {
-      TCommitChecks checks(reporter);
+      if (planned.Test->RunsAlone()) WaitUntilNoTaskRuns();
+      TCommitChecks checks(reporter, detail);
       return planned.Test->AsInline()->Run(checks);
     }
     std::shared_ptr<TSequenceRun> run;
@@ -491,7 +532,7 @@ class TValidationRun {
         committedState_, failure ? test.DrawsThrough(failure->Index + 1) : planned.Draws);
     if (!failure) return true;
     ActOnFailure(reporter, test.Number(), {failure->Text.c_str(), failure->Text.size()},
-                 failure->Action, failure->Exception, failure->Reason);
+                 failure->Action, {failure->Result, failure->Exception}, failure->Reason);
     return false;
   }
 
@@ -503,6 +544,12 @@ class TValidationRun {
     context.RandomStart = state;
     context.Stop = request_.Stop;
     return planned.Sequence->Check(context, 0, planned.Sequence->Count());
+  }
+
+  // Chunks handed out before (of entries already settled) end soon; none is handed out meanwhile.
+  void WaitUntilNoTaskRuns() {
+    std::unique_lock lock(mutex_);
+    commitCv_.wait(lock, [this] { return tasksRunning_ == 0; });
   }
 
   // Waits until the run's outcome is known, working on chunks meanwhile; false when stopped.
@@ -558,6 +605,7 @@ class TValidationRun {
   std::size_t committingEntry_ = 0;
   std::size_t committingPosition_ = 0;
   int workersStarted_ = 0;
+  int tasksRunning_ = 0;
   bool priorityRefused_ = false;
   bool workersGo_ = false;
   bool shutdown_ = false;

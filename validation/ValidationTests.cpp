@@ -16,6 +16,7 @@
 #include "validation/ExtendedTests.h"
 #include "validation/FailureReport.h"
 #include "validation/RandomStream.h"
+#include "validation/StateTest.h"
 #include "validation/ValidationRun.h"
 #include "validation/ValidationSets.h"
 
@@ -607,19 +608,18 @@ struct TExtendedSource : TReferenceSourceDefaults {
     const TExtendedTest* Test;
   };
   static uint64_t Count(const TParameters& p) { return p.Test->Count(); }
-  TExtendedSource(const TParameters& p, const TChunkContext&, uint64_t)
-      : test_(*p.Test), slots_(kBatchTexts) {}
+  TExtendedSource(const TParameters& p, const TChunkContext&, uint64_t) : test_(*p.Test) {}
   bool Make(uint64_t index, std::size_t slot, TTextRef& text, TExpectation& expected) {
-    std::string& storage = slots_[slot];
-    test_.Text(index, storage);
-    text = {storage.c_str(), storage.size()};
+    test_.Text(index, text_);
+    text = placed_.Place(slot, text_, test_.Placement(index));
     expected = TExpectation::Reference(text.Chars, text.Length);
     return true;
   }
 
  private:
   const TExtendedTest& test_;
-  std::vector<std::string> slots_;
+  std::string text_;
+  TPlacedTexts placed_;
 };
 
 // ---- Inline tests: fixed lists, one call per text ----
@@ -873,6 +873,15 @@ const std::vector<const TEngineTest*>& ChainTests() {
   return tests;
 }
 
+const std::vector<const TEngineTest*>& ChainWithStateTest() {
+  static const std::vector<const TEngineTest*> tests = [] {
+    std::vector<const TEngineTest*> chain = ChainTests();
+    chain.insert(chain.begin() + 1, &StateTest());
+    return chain;
+  }();
+  return tests;
+}
+
 const std::vector<const TEngineTest*>& ExhaustiveTests() {
   static const std::vector<const TEngineTest*> tests = [] {
     std::vector<const TEngineTest*> exhaustive;
@@ -1064,7 +1073,7 @@ bool ValidateSelectedFunction() {
 }
 
 bool ValidateSelectedFunction(const TValidationObserver& onTestStart) {
-  if (!RunOnCurrentCandidate(ChainTests(), onTestStart)) return false;
+  if (!RunOnCurrentCandidate(ChainWithStateTest(), onTestStart)) return false;
   std::vector<const TEngineTest*> rest;
   if (!EngineForm->FasterValidationChecked()) rest = ExhaustiveTests();
   if (EngineForm->ExtendedValidationChecked()) {

@@ -81,6 +81,10 @@ bool ValidateCharacterCombinations(int testNumber, std::size_t length, int lowes
 
 // Tests 1 to 30 and 37 to 43, in the driver's order.
 const std::vector<const TEngineTest*>& ChainTests();
+// The chain as every validation runs it: the state test after test 1 (so that a candidate that
+// fails on every text fails at test 1 as before, and one that keeps state fails at the state
+// test before any test can pass or fail it by the order of its texts).
+const std::vector<const TEngineTest*>& ChainWithStateTest();
 // Tests 31 to 36, the 2^32 enumerations that Faster Validation leaves out.
 const std::vector<const TEngineTest*>& ExhaustiveTests();
 // The extended tests, numbered from 44.

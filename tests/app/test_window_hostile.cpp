@@ -55,14 +55,14 @@ const THostile kHostiles[] = {
     {"StrToInt32_HST_Asm_7_a", LowersStackPointerBy8, "stack pointer not preserved", false},
     {"StrToInt32_HST_Asm_6_a", RaisesStackPointerBy8, "stack pointer not preserved", false},
     {"StrToInt32_HST_Asm_5_a", ChangesMxcsr, "MXCSR changed", false},
-    {"StrToInt32_HST_Asm_4_a", NeverReturns, "did not return within 3 s", false},
+    {"StrToInt32_HST_Asm_4_a", NeverReturns, "did not return within 6 s", false},
     {"StrToInt32_HST_Asm_3_a", ReadsAddressZero, kSegmentationFault, false},
     {"StrToInt32_HST_Asm_2_a", OverflowsTheStack, kSegmentationFault, false},
     {"StrToInt32_HST_Pas_7_a", ExitingWithZero, "exited with code 0", true},
     {"StrToInt32_HST_Pas_6_a", CorruptingTheHeap, "", true},
     {"StrToInt32_HST_Pas_5_a", ExitsTheProcessFromAThread, "exited with code 0", true},
     {"StrToInt32_HST_Pas_4_a", CallsExitFromAThread, "exited with code 0", true},
-    {"StrToInt32_HST_Pas_3_a", BlocksEverySignalAndWaits, "did not answer within 5 s", true},
+    {"StrToInt32_HST_Pas_3_a", BlocksEverySignalAndWaits, "did not answer within 8 s", true},
     {"StrToInt32_HST_Pas_2_a", FaultsUnderItsOwnHandler, "was killed by SIGSEGV", true},
     {"StrToInt32_HST_Pas_1_a", FaultsWithTheDefaultHandler, "was killed by SIGSEGV", true},
     {"StrToInt32_HST_Pas_0_a", OverflowsWithTheAlternateStackOff, "was killed by SIGSEGV", true},
@@ -134,8 +134,8 @@ class TestWindowHostile : public QObject {
 
  private:
   // A window over `registry` whose message boxes go to standard error, with the quick choices:
-  // Faster Validation and its failure reports, no extended tests, a call timeout of three seconds
-  // (short, with room for a loaded machine).
+  // Faster Validation and its failure reports, no extended tests, a call timeout of six seconds
+  // (short, with room for a loaded machine, where Validate All's idle-priority workers wait).
   void CreateForm(const std::vector<TFunctionEntry>& registry,
                   const std::vector<std::string>& arguments = {},
                   const QByteArray& moreSettings = {});
@@ -188,7 +188,7 @@ void TestWindowHostile::CreateForm(const std::vector<TFunctionEntry>& registry,
   QVERIFY(settings.open(QIODevice::WriteOnly));
   settings.write(
       "[Settings]\nFasterValidation=1\nShowErrorDialog=1\nExtendedValidation=0\n"
-      "CallTimeout=3\nValidationJobs=2\n" +
+      "CallTimeout=6\nValidationJobs=2\n" +
       moreSettings);
   settings.close();
   RegisteredFunctions = registry;

@@ -39,12 +39,14 @@ TExtendedFailure RunExtendedTest(const TExtendedTest& test, TStrToInt32Function 
   std::array<std::string, kBatch> texts;
   std::array<TTextRef, kBatch> refs;
   std::array<TCallResult, kBatch> results;
+  // The texts at their placements, as validation hands them over.
+  TPlacedTexts placed;
   for (uint64_t first = 0; first < test.Count(); first += kBatch) {
     const std::size_t size =
         static_cast<std::size_t>(std::min<uint64_t>(kBatch, test.Count() - first));
     for (std::size_t i = 0; i < size; ++i) {
       test.Text(first + i, texts[i]);
-      refs[i] = {texts[i].data(), texts[i].size()};
+      refs[i] = placed.Place(i, texts[i], test.Placement(first + i));
     }
     const TBatchOutcome outcome =
         CallCandidate(candidate, std::span(refs.data(), size), results.data());

@@ -6,6 +6,7 @@
 
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"
+#include "tests/extended/BlindSpotFaults.h"
 #include "tests/extended/HeldOutStyleFaults.h"
 #include "validation/ValidationSets.h"
 
@@ -24,10 +25,14 @@ void PrepareFaultyValidation() {
     InitialiseModules();
     BuildValidTestSets();
     BuildInvalidTestSets();
-    for (const auto table : {FaultyCandidates(), HeldOutStyleFaults()}) {
+    for (const auto table :
+         {FaultyCandidates(), HeldOutStyleFaults(), PositionAndAddressFaults()}) {
       for (const TFaultyCandidate& candidate : table) {
         RegisterFunction(candidate.Entry.Name, candidate.Entry.Func);
       }
+    }
+    for (const TStatefulFault& fault : StatefulFaults()) {
+      RegisterFunction(fault.Candidate.Entry.Name, fault.Candidate.Entry.Func);
     }
   });
 }
@@ -36,7 +41,7 @@ TValidationVerdict ValidateFaulty(const TFaultyCandidate& candidate, TFaultyRun 
   TValidationSettings settings;
   settings.FasterValidation = run.Faster;
   settings.ExtendedValidation = run.Extended;
-  settings.Jobs = 1;
+  settings.Jobs = run.Jobs;
   TSilentListener listener;
   const std::vector<TValidationVerdict> verdicts =
       ValidateEntries(std::span(&candidate.Entry, 1), settings, listener);

@@ -16,6 +16,7 @@ void PrepareFaultyValidation();
 struct TFaultyRun {
   bool Faster = true;
   bool Extended = true;
+  int Jobs = 1;
 };
 
 TValidationVerdict ValidateFaulty(const TFaultyCandidate& candidate, TFaultyRun run);

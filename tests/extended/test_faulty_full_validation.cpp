@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/extended/BlindSpotFaults.h"
 #include "tests/extended/FaultyValidation.h"
 #include "tests/extended/HeldOutStyleFaults.h"
 
@@ -17,6 +18,8 @@ class FullValidation : public ::testing::TestWithParam<TFaultyCandidate> {
 INSTANTIATE_TEST_SUITE_P(Faulty, FullValidation, ::testing::ValuesIn(FaultyCandidates()),
                          FaultyName);
 INSTANTIATE_TEST_SUITE_P(HeldOutStyle, FullValidation, ::testing::ValuesIn(HeldOutStyleFaults()),
+                         FaultyName);
+INSTANTIATE_TEST_SUITE_P(BlindSpot, FullValidation, ::testing::ValuesIn(PositionAndAddressFaults()),
                          FaultyName);
 
 TEST_P(FullValidation, OfThe43FailsAtTheTableTestOrPasses) {

@@ -8,6 +8,7 @@
 #include "tests/validation/EngineTestSupport.h"
 #include "tests/validation/FakeEngineForm.h"
 #include "validation/EngineTest.h"
+#include "validation/StateTest.h"
 #include "validation/ValidationEngine.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
@@ -100,9 +101,10 @@ TEST(DriverRun, TheChainPassedAndUncheckedGoesOnWithTheEnumerations) {
   EXPECT_FALSE(ValidateSelectedFunction([&](int test) { testsRun.push_back(test); }));
   StrToInt32Function = nullptr;
   std::vector<int> expected = kChainOrder;
+  expected.insert(expected.begin() + 1, kStateTestNumber);
   expected.push_back(31);
   EXPECT_EQ(testsRun, expected);
-  EXPECT_EQ(testsRunAtCheckBoxRead, std::vector<std::size_t>{kChainOrder.size()});
+  EXPECT_EQ(testsRunAtCheckBoxRead, std::vector<std::size_t>{kChainOrder.size() + 1});
   ASSERT_EQ(form.shown.size(), 1u);
   EXPECT_EQ(form.shown[0].message, "Function failed in Validate31 String: $00000001Result: 2");
 }

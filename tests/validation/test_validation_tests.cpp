@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "tests/validation/FakeEngineForm.h"
+#include "validation/StateTest.h"
 #include "validation/ValidationSets.h"
 #include "validation/ValidationTests.h"
 
@@ -52,17 +54,24 @@ std::function<int32_t(int)> RaisesOnceThenReturns(int32_t value) {
   };
 }
 
-// Every text a recording candidate was handed, in order.
+// Every text a recording candidate was handed, in order. The state test calls from several
+// threads at once.
 std::vector<std::string> textsSeen;
+std::mutex textsSeenMutex;
+
+void Seen(const char* chars, std::size_t length) {
+  const std::lock_guard lock(textsSeenMutex);
+  textsSeen.emplace_back(TextOf(chars, length));
+}
 
 int32_t RaisingOnEverything(const char* chars, std::size_t length) {
-  textsSeen.emplace_back(TextOf(chars, length));
+  Seen(chars, length);
   throw EConvertError("always");
 }
 
 // Quotes only the text up to its first NUL in its rejection message.
 int32_t CuttingTheMessageAtNul(const char* chars, std::size_t length) {
-  textsSeen.emplace_back(TextOf(chars, length));
+  Seen(chars, length);
   int32_t value;
   if (TryReferenceStrToInt32(chars, length, value)) return value;
   const std::string_view text = TextOf(chars, length);
@@ -78,7 +87,7 @@ int32_t CuttingLongMessages(const char* chars, std::size_t length) {
 
 // Raises EIntOverflow for a decimal text whose magnitude is out of range.
 int32_t OverflowingOnLongDecimals(const char* chars, std::size_t length) {
-  textsSeen.emplace_back(TextOf(chars, length));
+  Seen(chars, length);
   int32_t value;
   if (TryReferenceStrToInt32(chars, length, value)) return value;
   std::string_view text = TextOf(chars, length);
@@ -112,9 +121,29 @@ class Validation : public ::testing::Test {
   }
   void TearDown() override { StrToInt32Function = nullptr; }
 
-  // Runs the driver and notes the number of each test it starts.
+  // Runs the driver and notes the number of each test it starts but the state test, which must
+  // come right after test 1; the texts seen and the calls counted leave out the state test's.
   bool Validate() {
-    return ValidateSelectedFunction([this](int test) { testsRun.push_back(test); });
+    std::vector<std::string> seenInTest1;
+    std::map<std::string, int, std::less<>> callsInTest1;
+    const bool passed = ValidateSelectedFunction([&](int test) {
+      if (test == kStateTestNumber) {
+        stateTestAfterTest1 = testsRun == std::vector<int>{1};
+        seenInTest1 = textsSeen;
+        for (const auto& [text, deviation] : deviations) callsInTest1[text] = deviation.calls;
+        return;
+      }
+      if (testsRun == std::vector<int>{1} && stateTestAfterTest1) {
+        textsSeen = seenInTest1;
+        for (auto& [text, deviation] : deviations) deviation.calls = callsInTest1[text];
+      }
+      testsRun.push_back(test);
+    });
+    if (testsRun == std::vector<int>{1} && stateTestAfterTest1) {
+      // It ended in the state test.
+      textsSeen = seenInTest1;
+    }
+    return passed;
   }
 
   static std::vector<int> Range(int first, int last) {
@@ -132,11 +161,13 @@ class Validation : public ::testing::Test {
   TFakeEngineForm form;
   TFakeEngineFormScope scope{form};
   std::vector<int> testsRun;
+  bool stateTestAfterTest1 = false;
 };
 
 TEST_F(Validation, AWrongValueIsReportedAndEndsTheDriverAtItsTest) {
   deviations["0XFF"].behaviour = Returns(0);
   EXPECT_FALSE(Validate());
+  EXPECT_TRUE(stateTestAfterTest1);
   EXPECT_EQ(testsRun, Range(1, 6));
   ASSERT_EQ(form.shown.size(), 1u);
   EXPECT_EQ(form.shown[0].caption, "Error");
@@ -230,7 +261,8 @@ TEST_F(Validation, Test11ReportsIntOverflowButLetsOtherClassesLeave) {
   deviations["4000000000"].behaviour = RaisesOnceThenReturns<EIntOverflow>(7);
   EXPECT_FALSE(ValidationTest11());
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"Function failed in Validate11 String: 4000000000Result: 7"});
+            std::vector<std::string>{"Function failed in Validate11 String: 4000000000Result: "
+                                     "raised EIntOverflow (called again: 7)"});
 
   deviations.clear();
   form.shown.clear();
@@ -245,8 +277,52 @@ TEST_F(Validation, Test12GoesOnAfterAnExceptionButFails) {
   deviations["2000000000"].behaviour = Returns(2000000000);
   EXPECT_FALSE(ValidationTest12());
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"Function failed in Validate12 String: -0Result: 0"});
+            std::vector<std::string>{
+                "Function failed in Validate12 String: -0Result: raised EConvertError (called "
+                "again: 0)"});
   EXPECT_EQ(deviations["2000000000"].calls, 1);
+}
+
+// A candidate whose second call on a text differs from its first: the report shows the failing
+// call's own result and the second one beside it, in an inline test and in a sequence alike.
+std::function<int32_t(int)> ReturnsOnceThenReturns(int32_t first, int32_t then) {
+  return [first, then](int call) { return call == 1 ? first : then; };
+}
+
+TEST_F(Validation, TheReportShowsTheFailingCallsOwnResultAndTheSecondWhenItDiffers) {
+  deviations["3210"].behaviour = ReturnsOnceThenReturns(3211, 3210);
+  EXPECT_FALSE(ValidationTest3());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Function failed in Validate3 String: 3210Result: "
+                                                 "3211 (called again: 3210)"});
+
+  form.shown.clear();
+  deviations.clear();
+  deviations["12345"].behaviour = ReturnsOnceThenReturns(12346, 12345);
+  EXPECT_FALSE(ValidationTest8());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: "
+                                     "12346 (called again: 12345)"});
+  EXPECT_EQ(deviations["12345"].calls, 2);
+}
+
+TEST_F(Validation, TheReportShowsOneResultWhenBothCallsAgree) {
+  deviations["12345"].behaviour = Returns(12346);
+  EXPECT_FALSE(ValidationTest8());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: 12346"});
+}
+
+// The second call raises where the failing one returned a value: the dialog still shows both,
+// and the exception leaves the test as any exception of the second call does.
+TEST_F(Validation, TheReportShowsAWrongValueEvenWhenTheSecondCallRaises) {
+  deviations["12345"].behaviour = [](int call) -> int32_t {
+    if (call == 1) return 12346;
+    throw EIntOverflow("second call");
+  };
+  EXPECT_THROW(ValidationTest8(), EIntOverflow);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Function failed in Validate8 String: 12345Result: "
+                                     "12346 (called again: raised EIntOverflow)"});
 }
 
 TEST_F(Validation, Test43ComparesTheMessageOverTheWholeLongText) {
