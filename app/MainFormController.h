@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandProgress.h"
+#include "progress/CommandProgress.h"
 #include "app/MainFormView.h"
 #include "app/ReportAnalysis.h"
 #include "app/RunResultsCsv.h"

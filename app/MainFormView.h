@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandProgress.h"
+#include "progress/CommandProgress.h"
 #include "benchmark/NoiseVerdict.h"
 #include "registry/EngineForm.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandProgress.h"
+#include "progress/CommandProgress.h"
 #include "app/UserInterfaceTasks.h"
 
 namespace {
