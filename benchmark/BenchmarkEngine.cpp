@@ -229,11 +229,14 @@ class TPreciseRun {
 
   void Run() {
     CheckMembers();
-    for (int round = 0; round < schedule_.Rounds && !run_.Stopped; ++round) RunRound(round);
-    // Every entry is measured until the last round: a stopped run has no result at all.
+    for (; roundsDone_ < schedule_.Rounds && !run_.Stopped; ++roundsDone_) RunRound(roundsDone_);
+    // A stopped run gives figures from the rounds it completed, when each block holds one.
     if (run_.Stopped) {
-      run_.Noise = UnmeasuredNoise();
-      return;
+      DropUnfinishedRound();
+      if (roundsDone_ < schedule_.Blocks) {
+        run_.Noise = UnmeasuredNoise();
+        return;
+      }
     }
     run_.Noise =
         run_.CalibrationFigures.empty()
@@ -259,6 +262,14 @@ class TPreciseRun {
       context_.Report(progress);
       members_[index].Failure =
           check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
+    }
+  }
+
+  void DropUnfinishedRound() {
+    for (TRotationMember& member : members_) {
+      for (std::vector<double>& visits : member.Visits) {
+        visits.resize(std::min(visits.size(), static_cast<std::size_t>(roundsDone_)));
+      }
     }
   }
 
@@ -315,7 +326,7 @@ class TPreciseRun {
   // Rounds [first, last) of each block.
   std::pair<std::size_t, std::size_t> BlockRounds(int block) const {
     const auto bound = [this](int b) {
-      return static_cast<std::size_t>(b) * static_cast<std::size_t>(schedule_.Rounds) /
+      return static_cast<std::size_t>(b) * static_cast<std::size_t>(roundsDone_) /
              static_cast<std::size_t>(schedule_.Blocks);
     };
     return {bound(block), bound(block + 1)};
@@ -400,6 +411,8 @@ class TPreciseRun {
   const TPreciseSchedule& schedule_;
   std::vector<TRotationMember> members_;
   std::size_t reference_ = kNoReference;
+  // Rounds completed: all of them, unless the run was stopped.
+  int roundsDone_ = 0;
   std::vector<int64_t> slices_ =
       std::vector<int64_t>(static_cast<std::size_t>(schedule_.MaxSlices));
 };

@@ -36,7 +36,8 @@ const TCliCommand* const kCommands[] = {&ListCommand,     &ConvertCommand,   &Se
 constexpr const char* kExitCodesHelp =
     "Exit codes: 0 success; 1 an entry failed its validation or its benchmark; 2 a usage error;\n"
     "3 standard output could not be written; 4 a line of standard input was bad or it could not\n"
-    "be read; 5 any other error.\n";
+    "be read; 5 any other error; 130 a SIGINT (Ctrl-C) stopped the run; 143 a SIGTERM stopped "
+    "it.\n";
 
 std::string UsageLine(const TCliCommand& command) {
   std::string line = std::string(kProgram) + " " + command.Name;

@@ -124,6 +124,10 @@ class TChildListener final : public TValidationListener {
   // The child ends with its parent, however the parent ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kParentGoneExitCode);
+  // A Ctrl-C at the terminal reaches the whole process group: the parent decides whether the run
+  // stops, and ends the child itself, so that an interrupt never becomes the entry's failure.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   TChildListener listener(channel);
   try {
     ValidateEntries(std::span<const TFunctionEntry>(&entry, 1), settings, listener);
