@@ -41,6 +41,9 @@ class TCliValidationListener : public TValidationListener {
   }
 
   void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
+    progress_.Update([&](TCommandProgress& progress) {
+      ApplyValidationVerdict(progress, index, entries_.size());
+    });
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];
     if (!verdict.Passed) {
@@ -55,9 +58,6 @@ class TCliValidationListener : public TValidationListener {
                                       verdict.FailingTest, verdict.Detail};
     output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
-    progress_.Update([&](TCommandProgress& progress) {
-      ApplyValidationVerdict(progress, index, entries_.size());
-    });
   }
 
   void Progress(const TValidationProgress& told) override {

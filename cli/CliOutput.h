@@ -40,7 +40,8 @@ class TProgress {
     state_.Update(std::forward<TChange>(change));
     Resume();
   }
-  // Removes the line until the next Update, so that a message or a result can take its place.
+  // Removes the line until the next Update, so that a message or a result can take its place; the
+  // engine's next news brings it back.
   void Clear();
 
  private:
