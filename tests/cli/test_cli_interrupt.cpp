@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,7 +38,15 @@ int32_t Slow(const char* chars, std::size_t length) {
   return ReferenceStrToInt32(chars, length);
 }
 
+// The reference, except that its first call takes a second and a half.
+int32_t SlowFirstCall(const char* chars, std::size_t length) {
+  static std::atomic<bool> called = false;
+  if (!called.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  return ReferenceStrToInt32(chars, length);
+}
+
 const std::string kWrongAfterNul = "StrToInt32_TST_Pas_11_a";
+const std::string kSlowFirstCall = "StrToInt32_TST_Pas_13_a";
 const std::string kSlow = "StrToInt32_TST_Pas_12_a";
 const std::string kReference = "StrToInt32_RTL_Pas_1_a";
 // Guards against a hanging test; not a measurement.
@@ -174,6 +183,7 @@ class CliInterrupt : public ::testing::Test {
     InitialiseModules();
     RegisterFunction(kWrongAfterNul, WrongAfterNul);
     RegisterFunction(kSlow, Slow);
+    RegisterFunction(kSlowFirstCall, SlowFirstCall);
   }
 };
 
@@ -280,34 +290,34 @@ TEST_F(CliInterrupt, ASecondInterruptEndsTheProgramAtOnce) {
   EXPECT_TRUE(cli.Out.empty()) << cli.Out;
 }
 
-// After enough rounds the figures come from the rounds completed; before, there are none.
 TEST_F(CliInterrupt, ASignalDuringAPreciseBenchmarkKeepsTheCompletedRounds) {
-  struct TCase {
-    TSignalCase Signal;
-    // The round that runs when the signal comes, at least; the figures need ten complete ones.
-    int Round;
-    bool Figures;
-  };
-  const TCase cases[] = {{kSignals[0], 21, true}, {kSignals[1], 1, false}};
-  for (const TCase& c : cases) {
-    TCliChild cli({"benchmark", "--precise", "--progress", "--format", "json", kReference}, false);
-    ASSERT_TRUE(cli.WaitUntil([&] { return LastRound(cli.Err) >= c.Round; })) << cli.Err;
-    cli.Signal(c.Signal.Signal);
-    EXPECT_EQ(ExitCode(cli.Finish()), c.Signal.ExitCode) << c.Signal.Name << ": " << cli.Err;
-    EXPECT_TRUE(Contains(cli.Err, std::string("stopped by ") + c.Signal.Name)) << cli.Err;
-    const TJson document = TJsonReader::Read(cli.Out);
-    EXPECT_TRUE(document["context"]["stopped"].Bool());
-    const TJsonArray& results = document["results"].Array();
-    if (!c.Figures) {
-      EXPECT_TRUE(results.empty()) << cli.Out;
-      EXPECT_TRUE(Contains(cli.Err, "too few rounds were run")) << cli.Err;
-      continue;
-    }
-    ASSERT_EQ(results.size(), 1u) << cli.Out;
-    EXPECT_FALSE(results[0]["failed"].Bool());
-    EXPECT_GT(results[0]["total"].Number(), 0);
-    EXPECT_GE(results[0]["total_uncertainty"].Number(), 0);
-  }
+  TCliChild cli({"benchmark", "--precise", "--progress", "--format", "json", kReference}, false);
+  // Ten rounds, one per block, give figures; 100 rounds end the run.
+  ASSERT_TRUE(cli.WaitUntil([&] { return LastRound(cli.Err) >= 21; })) << cli.Err;
+  cli.Signal(SIGINT);
+  EXPECT_EQ(ExitCode(cli.Finish()), 130) << cli.Err;
+  EXPECT_TRUE(Contains(cli.Err, "stopped by SIGINT")) << cli.Err;
+  const TJson document = TJsonReader::Read(cli.Out);
+  EXPECT_TRUE(document["context"]["stopped"].Bool());
+  const TJsonArray& results = document["results"].Array();
+  ASSERT_EQ(results.size(), 1u) << cli.Out;
+  EXPECT_FALSE(results[0]["failed"].Bool());
+  EXPECT_GT(results[0]["total"].Number(), 0);
+  EXPECT_GE(results[0]["total_uncertainty"].Number(), 0);
+}
+
+TEST_F(CliInterrupt, APreciseBenchmarkStoppedBeforeItsRoundsSaysSo) {
+  TCliChild cli({"benchmark", "--precise", "--progress", "--format", "json", kSlowFirstCall},
+                false);
+  // The check's first call still waits when the signal comes: no round runs.
+  ASSERT_TRUE(cli.WaitForError("check before timing")) << cli.Err;
+  cli.Signal(SIGTERM);
+  EXPECT_EQ(ExitCode(cli.Finish()), 143) << cli.Err;
+  EXPECT_TRUE(Contains(cli.Err, "stopped by SIGTERM")) << cli.Err;
+  EXPECT_TRUE(Contains(cli.Err, "too few rounds were run")) << cli.Err;
+  const TJson document = TJsonReader::Read(cli.Out);
+  EXPECT_TRUE(document["context"]["stopped"].Bool());
+  EXPECT_TRUE(document["results"].Array().empty()) << cli.Out;
 }
 
 }  // namespace
