@@ -49,6 +49,8 @@ class TCliBenchmarkListener : public TBenchmarkListener {
                         TBenchmarkOutput& output, TProgress& progress, std::atomic<bool>& stop)
       : entries_(entries), precise_(precise), output_(output), progress_(progress), stop_(stop) {}
 
+  void RunStarting(int processor) override { progress_.LeaveProcessor(processor); }
+
   void EntryBenchmarked(std::size_t index, const TBenchmarkResult& result) override {
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];

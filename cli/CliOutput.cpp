@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -60,6 +62,16 @@ TProgress::~TProgress() {
   wake_.notify_one();
   drawer_.join();
   Clear();
+}
+
+void TProgress::LeaveProcessor(int processor) {
+  if (!shown_ || processor < 0 || processor >= CPU_SETSIZE) return;
+  const pthread_t drawer = drawer_.native_handle();
+  cpu_set_t allowed;
+  if (pthread_getaffinity_np(drawer, sizeof allowed, &allowed) != 0) return;
+  CPU_CLR(processor, &allowed);
+  // A drawer allowed on that processor alone stays where it is.
+  if (CPU_COUNT(&allowed) > 0) pthread_setaffinity_np(drawer, sizeof allowed, &allowed);
 }
 
 void TProgress::Clear() {

@@ -40,6 +40,9 @@ class TProgress {
     state_.Update(std::forward<TChange>(change));
     Resume();
   }
+  // Keeps the drawing off `processor`, where a benchmark's timed loops run (-1: none), as far as
+  // the system lets it: the line is not worth a refused benchmark.
+  void LeaveProcessor(int processor);
   // Removes the line until the next Update, so that a message or a result can take its place; the
   // engine's next news brings it back.
   void Clear();
