@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "progress/CommandProgress.h"
 #include "app/UserInterfaceTasks.h"
+#include "progress/CommandProgress.h"
 
 namespace {
 
