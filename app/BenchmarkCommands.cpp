@@ -8,15 +8,12 @@
 
 #include "app/RunLog.h"
 #include "benchmark/BenchmarkLine.h"
+#include "progress/EngineProgress.h"
 #include "results/EngineResults.h"
 
 namespace {
 
 constexpr int kBenchTestPasses = 3;
-constexpr const char* kSubBenchmarkNames[SubBenchmarkCount] = {"SubBench1", "SubBench2",
-                                                               "SubBench3"};
-constexpr const char* kActivity = "Benchmarking";
-constexpr const char* kCheckStep = "check before timing";
 
 void ClearValidationLines(TReport& report) {
   if (ReportHoldsValidationLines(report.Lines)) report.Clear();
@@ -67,17 +64,11 @@ class TBenchmarkCommand {
   bool Precise() const { return settings_.Mode == TBenchmarkMode::Precise; }
   int EntryCount() const { return entryCount_; }
 
-  // The progress of `entryCount` entries in each pass: in the specified mode each sub-benchmark
-  // of each entry is one step; the precise mode tells its own fraction.
+  // The progress of `entryCount` entries in each pass.
   void StartProgress(int entryCount) {
     entryCount_ = entryCount;
-    TCommandProgress progress;
-    progress.Activity = kActivity;
-    progress.PassCount = passCount_ > 1 ? passCount_ : 0;
-    progress.EntryCount = static_cast<std::size_t>(entryCount);
-    const int steps = entryCount * SubBenchmarkCount * passCount_;
-    progress.StepShare = !Precise() && steps > 0 ? 1.0 / steps : 0;
-    run_.Progress().Reset(progress);
+    run_.Progress().Reset(
+        BenchmarkCommandProgress(passCount_, static_cast<std::size_t>(entryCount), Precise()));
   }
 
   // `entries` through the engine on this thread; its run's calibration joins the command's.
@@ -173,32 +164,10 @@ class TProgressListener : public TBenchmarkListener {
   void RunStarting(int processor) override { offProcessor_.Leave(processor); }
 
   void Progress(const TBenchmarkProgress& told) override {
-    const std::size_t index = static_cast<std::size_t>(entry_) + told.Entry;
-    command_.Run().Progress().Update([&](TCommandProgress& progress) {
-      const std::size_t entryCount = progress.EntryCount;
-      progress.Pass = progress.PassCount > 0 ? pass_ + 1 : 0;
-      progress.Entry = index + 1;
-      progress.EntryName = told.Entry < entries_.size() ? entries_[told.Entry].Name : "";
-      const std::string sub = told.Phase == TBenchmarkPhase::Checking ? std::string(kCheckStep)
-                              : told.SubBench > 0 ? kSubBenchmarkNames[told.SubBench - 1]
-                                                  : std::string();
-      progress.StepStarted = TCommandProgress::TClock::now();
-      if (command_.Precise()) {
-        progress.Round = told.Round;
-        progress.RoundCount = told.Round > 0 ? told.RoundCount : 0;
-        progress.Step = sub;
-        const int passes = progress.PassCount > 0 ? progress.PassCount : 1;
-        progress.RunFraction = (pass_ + told.RunFraction) / passes;
-        progress.SecondsLeft = passes == 1 ? told.SecondsLeft : -1;
-        return;
-      }
-      progress.Step = sub;
-      const std::size_t subBench =
-          told.SubBench > 0 ? static_cast<std::size_t>(told.SubBench - 1) : 0;
-      const std::size_t stepsBefore =
-          (static_cast<std::size_t>(pass_) * entryCount + index) * SubBenchmarkCount + subBench;
-      progress.RunFraction = progress.StepShare * static_cast<double>(stepsBefore);
-    });
+    const std::string name = told.Entry < entries_.size() ? entries_[told.Entry].Name : "";
+    const TBenchmarkRunPlace place = {pass_, static_cast<std::size_t>(entry_), command_.Precise()};
+    command_.Run().Progress().Update(
+        [&](TCommandProgress& progress) { ApplyBenchmarkProgress(progress, told, name, place); });
   }
 
  private:

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandProgress.h"
 #include "app/MainFormView.h"
 #include "app/ReportAnalysis.h"
 #include "app/RunResultsCsv.h"
 #include "app/UserInterfaceTasks.h"
 #include "benchmark/BenchmarkEngine.h"
+#include "progress/CommandProgress.h"
 #include "registry/EngineForm.h"
 #include "registry/FunctionRegistry.h"
 #include "validation/ValidationEngine.h"
@@ -133,6 +133,9 @@ class TMainFormController {
   void ClearButtonClick();
   // The Stop button and Escape: the running command ends at its next safe point.
   void StopButtonClick();
+  // The flag that Stop sets, for a signal handler to set (a lock-free atomic); a command's start
+  // clears it.
+  std::atomic<bool>& StopFlag() { return stop_; }
   // These two raise their errors to the window: a failed FormClose keeps the window open.
   void FormClose();
   void SaveReport(const std::string& fileName);

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandProgress.h"
 #include "benchmark/NoiseVerdict.h"
+#include "progress/CommandProgress.h"
 #include "registry/EngineForm.h"
 
 // The eleven single-line edits of the main window (ResultEdit included).

@@ -5,13 +5,12 @@ add_library(s32_shell STATIC
   RunLog.cpp
   Settings.cpp
   CommandLine.cpp
-  CommandProgress.cpp
   UserInterfaceTasks.cpp
   BenchmarkChart.cpp
   ReportAnalysis.cpp
   ValidationCommands.cpp
   BenchmarkCommands.cpp
   RunResultsCsv.cpp)
-target_link_libraries(s32_shell PUBLIC s32_supervision s32_validation s32_benchmark_engine
-                                       s32_engine_results s32_sysinfo s32_registry s32_contract
-                                       s32_startup)
+target_link_libraries(s32_shell PUBLIC s32_supervision s32_progress s32_validation
+                                       s32_benchmark_engine s32_engine_results s32_sysinfo
+                                       s32_registry s32_contract s32_startup)

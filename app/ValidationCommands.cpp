@@ -7,11 +7,10 @@
 
 #include "app/RunLog.h"
 #include "results/EngineResults.h"
+#include "progress/EngineProgress.h"
 #include "validation/ValidationTests.h"
 
 namespace {
-
-constexpr const char* kActivity = "Validating";
 
 // The entries of one run, with what their lines show.
 struct TValidationRun {
@@ -50,10 +49,8 @@ class TReportingListener : public TValidationListener {
   }
 
   void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
-    const double done =
-        static_cast<double>(index + 1) / static_cast<double>(entries_.Entries.size());
-    run_.Progress().Update([done](TCommandProgress& progress) {
-      progress.RunFraction = std::max(progress.RunFraction, done);
+    run_.Progress().Update([&](TCommandProgress& progress) {
+      ApplyValidationVerdict(progress, index, entries_.Entries.size());
     });
     OnUserInterface([&] {
       TReport& report = form_.Report();
@@ -69,15 +66,8 @@ class TReportingListener : public TValidationListener {
   void Progress(const TValidationProgress& told) override {
     if (told.Entry >= entries_.Entries.size()) return;
     const std::string& name = entries_.Entries[told.Entry].Name;
-    run_.Progress().Update([&](TCommandProgress& progress) {
-      progress.Entry = told.Entry + 1;
-      progress.EntryCount = told.EntryCount;
-      progress.EntryName = name;
-      progress.Step = told.Test > 0 ? "test " + std::to_string(told.Test) : std::string();
-      progress.StepFraction = told.Test > 0 ? told.TestFraction : -1;
-      progress.RunFraction = told.RunFraction;
-      progress.SecondsLeft = told.SecondsLeft;
-    });
+    run_.Progress().Update(
+        [&](TCommandProgress& progress) { ApplyValidationProgress(progress, told, name); });
   }
 
   void RaiseWindowError() const {
@@ -109,10 +99,7 @@ void StartResults(TMainFormController& form, const TValidationSettings& settings
 }
 
 void StartProgress(TCommandRun& run, const TValidationRun& entries) {
-  TCommandProgress progress;
-  progress.Activity = kActivity;
-  progress.EntryCount = entries.Entries.size();
-  run.Progress().Reset(progress);
+  run.Progress().Reset(ValidationCommandProgress(entries.Entries.size()));
 }
 
 // `isolated`: each entry in a child process of its own.

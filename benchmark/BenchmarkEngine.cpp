@@ -297,11 +297,18 @@ class TPreciseRun {
 
   void Run() {
     CheckMembers();
-    for (int round = 0; round < schedule_.Rounds && !run_.Stopped; ++round) RunRound(round);
-    // Every entry is measured until the last round: a stopped run has no result at all.
+    // A round that the stop flag ends is unfinished and does not count.
+    for (; roundsDone_ < schedule_.Rounds; ++roundsDone_) {
+      RunRound(roundsDone_);
+      if (run_.Stopped) break;
+    }
+    // A stopped run gives figures from the rounds it completed, when each block holds one.
     if (run_.Stopped) {
-      run_.Noise = UnmeasuredNoise();
-      return;
+      DropUnfinishedRound();
+      if (roundsDone_ < schedule_.Blocks) {
+        run_.Noise = UnmeasuredNoise();
+        return;
+      }
     }
     for (std::size_t index = 0; index < entries_.size(); ++index) {
       run_.Results.push_back(ResultOf(members_[index]));
@@ -336,6 +343,14 @@ class TPreciseRun {
       Announce(index, TBenchmarkPhase::Checking);
       members_[index].Failure =
           check.Check(members_[index].Entry.Func, context_.Settings.CheckCalls);
+    }
+  }
+
+  void DropUnfinishedRound() {
+    for (TRotationMember& member : members_) {
+      for (std::vector<double>& visits : member.Visits) {
+        visits.resize(std::min(visits.size(), static_cast<std::size_t>(roundsDone_)));
+      }
     }
   }
 
@@ -403,7 +418,7 @@ class TPreciseRun {
   // Rounds [first, last) of each block.
   std::pair<std::size_t, std::size_t> BlockRounds(int block) const {
     const auto bound = [this](int b) {
-      return static_cast<std::size_t>(b) * static_cast<std::size_t>(schedule_.Rounds) /
+      return static_cast<std::size_t>(b) * static_cast<std::size_t>(roundsDone_) /
              static_cast<std::size_t>(schedule_.Blocks);
     };
     return {bound(block), bound(block + 1)};
@@ -508,6 +523,8 @@ class TPreciseRun {
   const TBenchmarkCheck check_;
   std::vector<TRotationMember> members_;
   std::size_t reference_ = kNoReference;
+  // Rounds completed: all of them, unless the run was stopped.
+  int roundsDone_ = 0;
   std::vector<int64_t> slices_ =
       std::vector<int64_t>(static_cast<std::size_t>(MaxVisitSlices(schedule_)));
 };

@@ -170,7 +170,8 @@ inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
 
 // Benchmarks `entries` in `settings.Mode`. When `stop` becomes true the run ends before the next
 // timed run (specified mode) or visit (precise mode): the results returned (and told) are those of
-// the entries finished before it, which in the precise mode are none.
+// the entries finished before it; in the precise mode those of every entry from the rounds it
+// completed, with their wider intervals, or none when fewer rounds than blocks were completed.
 // Reads TimerFrequency first (Exception "QueryPerformanceFrequency failed"); std::invalid_argument
 // for relative figures in the specified mode or a schedule that cannot be run. Every failure of
 // one entry becomes its failure line; the run goes on.

@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cmath>
 #include <iostream>
 #include <span>
 #include <string>
@@ -10,7 +9,9 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
+#include "cli/CliSignals.h"
 #include "cli/CliStreams.h"
+#include "progress/EngineProgress.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
 #include "supervision/SupervisedBenchmark.h"
@@ -48,28 +49,14 @@ std::string BenchmarkTextLine(const TBenchmarkResult& result) {
   return result.Line + result.RelativeLine.substr(figures);
 }
 
-std::string ProgressText(const std::string& name, const TBenchmarkProgress& progress) {
-  std::string text = name + " (" + std::to_string(progress.Entry + 1) + "/" +
-                     std::to_string(progress.EntryCount) + "): ";
-  text += progress.Phase == TBenchmarkPhase::Checking
-              ? std::string("check before timing")
-              : "SubBench" + std::to_string(progress.SubBench);
-  if (progress.RoundCount > 0 && progress.Phase == TBenchmarkPhase::Timing) {
-    text = "round " + std::to_string(progress.Round) + "/" + std::to_string(progress.RoundCount) +
-           ", " + text;
-  }
-  if (progress.SecondsLeft >= 0) {
-    text += ", about " + std::to_string(std::lround(progress.SecondsLeft)) + " s left";
-  }
-  return text;
-}
-
 // Writes each result as the engine tells it, and stops the run once standard output fails.
 class TCliBenchmarkListener : public TBenchmarkListener {
  public:
   TCliBenchmarkListener(std::span<const TFunctionEntry> entries, bool precise,
                         TBenchmarkOutput& output, TProgress& progress, std::atomic<bool>& stop)
       : entries_(entries), precise_(precise), output_(output), progress_(progress), stop_(stop) {}
+
+  void RunStarting(int processor) override { progress_.LeaveProcessor(processor); }
 
   void EntryBenchmarked(std::size_t index, const TBenchmarkResult& result) override {
     progress_.Clear();
@@ -81,8 +68,11 @@ class TCliBenchmarkListener : public TBenchmarkListener {
     if (!StandardOutputWritten()) stop_ = true;
   }
 
-  void Progress(const TBenchmarkProgress& progress) override {
-    progress_.Show(ProgressText(entries_[progress.Entry].Name, progress));
+  void Progress(const TBenchmarkProgress& told) override {
+    const std::string name = told.Entry < entries_.size() ? entries_[told.Entry].Name : "";
+    progress_.Update([&](TCommandProgress& progress) {
+      ApplyBenchmarkProgress(progress, told, name, {0, 0, precise_});
+    });
   }
 
  private:
@@ -96,6 +86,7 @@ class TCliBenchmarkListener : public TBenchmarkListener {
 int RunBenchmark(const TCliArguments& args) {
   const TBenchmarkSettings settings = BenchmarkSettings(args);
   const TFormat format = FormatOption(args);
+  const bool showProgress = ProgressWanted(args);
   PrepareEngine();
   const std::vector<TFunctionEntry> entries = SelectEntries(args.Operands);
   const bool precise = settings.Mode == TBenchmarkMode::Precise;
@@ -107,17 +98,26 @@ int RunBenchmark(const TCliArguments& args) {
   // The noise verdict that every row carries is known only at the end of the run.
   TBenchmarkOutput output(format, context, TBenchmarkOutput::TCsvRows::AtTheEnd);
   if (!StandardOutputWritten()) return kExitOutputFailed;
-  TProgress progress;
-  std::atomic<bool> stop = false;
-  TCliBenchmarkListener listener(entries, precise, output, progress, stop);
-  const auto benchmark = args.Has("--in-process") ? BenchmarkEntries : BenchmarkEntriesSupervised;
-  const TBenchmarkRunResult run = benchmark(entries, settings, listener, &stop);
-  progress.Clear();
-  if (run.Stopped) return kExitOutputFailed;
+  const TStopOnSignals signals;
+  TBenchmarkRunResult run;
+  {
+    TProgress progress(showProgress, BenchmarkCommandProgress(1, entries.size(), precise));
+    TCliBenchmarkListener listener(entries, precise, output, progress, signals.StopFlag());
+    const auto benchmark =
+        args.Has("--in-process") ? BenchmarkEntries : BenchmarkEntriesSupervised;
+    run = benchmark(entries, settings, listener, &signals.StopFlag());
+  }
+  if (run.Stopped && signals.Signal() == 0) return kExitOutputFailed;
+  if (run.Stopped && precise && run.Results.empty()) {
+    std::cerr << "strtoint32-cli: too few rounds were run for a figure\n";
+  }
   // Standard output stays parseable: the verdict goes with the other messages.
   std::cerr << "strtoint32-cli: " << run.Noise.Text << '\n';
   context.Noise = NoiseFields(run.Noise);
+  context.Run.Stopped = run.Stopped;
   output.Finish(context);
+  signals.ReportStop();
+  if (signals.Signal() != 0) return signals.ExitCode();
   bool allBenchmarked = run.Results.size() == entries.size();
   for (const TBenchmarkResult& result : run.Results) {
     allBenchmarked = allBenchmarked && result.Benchmarked;
@@ -134,6 +134,8 @@ const TCliOption kBenchmarkOptions[] = {
     {"--in-process", nullptr,
      "without the supervised child process: a candidate that ends or hangs it ends the run"},
     {"--format", "FORMAT", "text (default), json or csv"},
+    {"--progress", nullptr, "the progress line on standard error even when it is no terminal"},
+    {"--no-progress", nullptr, "no progress line, even on a terminal"},
 };
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
+#include "cli/CliSignals.h"
 #include "cli/CliStreams.h"
 #include "data/BenchmarkData.h"
+#include "progress/EngineProgress.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
 #include "supervision/IsolatedValidation.h"
@@ -40,6 +42,9 @@ class TCliValidationListener : public TValidationListener {
   }
 
   void EntryValidated(std::size_t index, const TValidationVerdict& verdict) override {
+    progress_.Update([&](TCommandProgress& progress) {
+      ApplyValidationVerdict(progress, index, entries_.size());
+    });
     progress_.Clear();
     const TFunctionEntry& entry = entries_[index];
     if (!verdict.Passed) {
@@ -58,11 +63,11 @@ class TCliValidationListener : public TValidationListener {
     if (!StandardOutputWritten()) stop_ = true;
   }
 
-  void Progress(const TValidationProgress& progress) override {
-    std::string text = entries_[progress.Entry].Name + " (" + std::to_string(progress.Entry + 1) +
-                       "/" + std::to_string(progress.EntryCount) + ")";
-    if (progress.Test > 0) text += ": validation test " + std::to_string(progress.Test);
-    progress_.Show(text);
+  void Progress(const TValidationProgress& told) override {
+    if (told.Entry >= entries_.size()) return;
+    progress_.Update([&](TCommandProgress& progress) {
+      ApplyValidationProgress(progress, told, entries_[told.Entry].Name);
+    });
   }
 
  private:
@@ -90,6 +95,7 @@ TValidationSettings ValidationSettings(const TCliArguments& args) {
 int RunValidate(const TCliArguments& args) {
   const TValidationSettings settings = ValidationSettings(args);
   const TFormat format = FormatOption(args);
+  const bool showProgress = ProgressWanted(args);
   PrepareEngine();
   const std::vector<TFunctionEntry> entries = SelectEntries(args.Operands);
   TValidationContext context;
@@ -98,14 +104,20 @@ int RunValidate(const TCliArguments& args) {
   }
   TValidationOutput output(format, context);
   if (!StandardOutputWritten()) return kExitOutputFailed;
-  TProgress progress;
-  std::atomic<bool> stop = false;
-  TCliValidationListener listener(entries, output, progress, stop);
-  const auto validate = args.Has("--isolate")      ? ValidateEntriesIsolated
-                        : args.Has("--in-process") ? ValidateEntries
-                                                   : ValidateEntriesSupervised;
-  const std::vector<TValidationVerdict> verdicts = validate(entries, settings, listener, &stop);
+  const TStopOnSignals signals;
+  std::vector<TValidationVerdict> verdicts;
+  {
+    TProgress progress(showProgress, ValidationCommandProgress(entries.size()));
+    TCliValidationListener listener(entries, output, progress, signals.StopFlag());
+    const auto validate = args.Has("--isolate")      ? ValidateEntriesIsolated
+                          : args.Has("--in-process") ? ValidateEntries
+                                                     : ValidateEntriesSupervised;
+    verdicts = validate(entries, settings, listener, &signals.StopFlag());
+  }
+  context.Run.Stopped = verdicts.size() < entries.size();
   output.Finish(context);
+  signals.ReportStop();
+  if (signals.Signal() != 0) return signals.ExitCode();
   bool allPassed = verdicts.size() == entries.size();
   for (const TValidationVerdict& verdict : verdicts) allPassed = allPassed && verdict.Passed;
   return allPassed ? kExitSuccess : kExitNegativeVerdict;
@@ -123,6 +135,8 @@ const TCliOption kValidateOptions[] = {
     {"--in-process", nullptr,
      "without the supervised child process: a candidate that ends or hangs it ends the run"},
     {"--format", "FORMAT", "text (default), json or csv"},
+    {"--progress", nullptr, "the progress line on standard error even when it is no terminal"},
+    {"--no-progress", nullptr, "no progress line, even on a terminal"},
 };
 
 // --- sets

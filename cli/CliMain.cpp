@@ -37,7 +37,8 @@ const TCliCommand* const kCommands[] = {&ListCommand,     &ConvertCommand,   &Se
 constexpr const char* kExitCodesHelp =
     "Exit codes: 0 success; 1 an entry failed its validation or its benchmark; 2 a usage error;\n"
     "3 standard output could not be written; 4 a line of standard input was bad or it could not\n"
-    "be read; 5 any other error.\n";
+    "be read; 5 any other error; 130 a SIGINT (Ctrl-C) stopped the run; 143 a SIGTERM stopped "
+    "it.\n";
 
 constexpr const char* kLoadHelp =
     "--load LIBRARY (repeatable, before or after the command) adds the candidates of a shared\n"

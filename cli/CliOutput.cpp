@@ -1,5 +1,8 @@
 #include "cli/CliOutput.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -17,18 +20,92 @@ void PrepareEngine() {
   SortFunctions();
 }
 
-TProgress::TProgress() : shown_(isatty(STDERR_FILENO) == 1) {}
+namespace {
 
-void TProgress::Show(const std::string& text) {
+constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+// Back to the start of the line, and the line erased.
+constexpr const char* kEraseLine = "\r\033[K";
+
+// The line cut to the terminal's width: a line that wraps could not be redrawn in place.
+std::string FittedToTerminal(std::string text) {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+      text.size() >= size.ws_col) {
+    text.resize(size.ws_col - 1u);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ProgressWanted(const TCliArguments& args) {
+  if (args.Has("--progress") && args.Has("--no-progress")) {
+    throw TUsageError("--progress and --no-progress exclude each other");
+  }
+  if (args.Has("--progress")) return true;
+  if (args.Has("--no-progress")) return false;
+  return isatty(STDERR_FILENO) == 1;
+}
+
+TProgress::TProgress(bool shown, TCommandProgress start)
+    : shown_(shown), started_(TCommandProgress::TClock::now()) {
+  state_.Reset(std::move(start));
+  if (shown_) drawer_ = std::thread([this] { DrawUntilEnd(); });
+}
+
+TProgress::~TProgress() {
   if (!shown_) return;
-  std::cerr << "\r\033[K" << text << std::flush;
-  pending_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  wake_.notify_one();
+  drawer_.join();
+  Clear();
+}
+
+void TProgress::LeaveProcessor(int processor) {
+  if (!shown_ || processor < 0 || processor >= CPU_SETSIZE) return;
+  const pthread_t drawer = drawer_.native_handle();
+  cpu_set_t allowed;
+  if (pthread_getaffinity_np(drawer, sizeof allowed, &allowed) != 0) return;
+  CPU_CLR(processor, &allowed);
+  // A drawer allowed on that processor alone stays where it is.
+  if (CPU_COUNT(&allowed) > 0) pthread_setaffinity_np(drawer, sizeof allowed, &allowed);
 }
 
 void TProgress::Clear() {
-  if (!pending_) return;
-  std::cerr << "\r\033[K" << std::flush;
-  pending_ = false;
+  if (!shown_) return;
+  const std::lock_guard lock(mutex_);
+  paused_ = true;
+  if (!drawn_) return;
+  std::cerr << kEraseLine << std::flush;
+  drawn_ = false;
+}
+
+void TProgress::Resume() {
+  if (!shown_) return;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!paused_) return;
+    paused_ = false;
+  }
+  wake_.notify_one();
+}
+
+void TProgress::Redraw() {
+  const std::string text =
+      DisplayProgress(state_.Read(), started_, TCommandProgress::TClock::now()).Status;
+  std::cerr << kEraseLine << FittedToTerminal(text) << std::flush;
+  drawn_ = true;
+}
+
+void TProgress::DrawUntilEnd() {
+  std::unique_lock lock(mutex_);
+  while (!ended_) {
+    if (!paused_) Redraw();
+    wake_.wait_for(lock, kRedrawInterval);
+  }
 }
 
 void ReportFailure(const std::string& name, const std::string& what, const std::string& detail) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "progress/CommandProgress.h"
 #include "results/CsvWriter.h"
 #include "results/RunResults.h"
 
@@ -15,21 +20,47 @@
 // What the window's creation prepares before any validation or benchmark.
 void PrepareEngine();
 
-// Progress goes to standard error, and only when a person is watching it.
+// Whether the progress line is drawn: --progress, --no-progress, or when standard error is a
+// terminal. TUsageError for both options at once.
+bool ProgressWanted(const TCliArguments& args);
+
+// The progress line on standard error, the window's status text: redrawn in place a few times a
+// second while the command runs, so that its time estimate moves, and cleared at the end.
+// Standard output is never touched.
 class TProgress {
  public:
-  TProgress();
-  ~TProgress() { Clear(); }
+  TProgress(bool shown, TCommandProgress start);
+  ~TProgress();
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
 
-  void Show(const std::string& text);
-  // Removes the progress text, so that a message can take the line.
+  // Applies `change` to the progress and shows the line again after a Clear.
+  template <typename TChange>
+  void Update(TChange&& change) {
+    state_.Update(std::forward<TChange>(change));
+    Resume();
+  }
+  // Keeps the drawing off `processor`, where a benchmark's timed loops run (-1: none), as far as
+  // the system lets it: the line is not worth a refused benchmark.
+  void LeaveProcessor(int processor);
+  // Removes the line until the next Update, so that a message or a result can take its place; the
+  // engine's next news brings it back.
   void Clear();
 
  private:
+  void Resume();
+  void Redraw();
+  void DrawUntilEnd();
+
   const bool shown_;
-  bool pending_ = false;
+  const TCommandProgress::TClock::time_point started_;
+  TProgressState state_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool drawn_ = false;
+  bool paused_ = true;
+  bool ended_ = false;
+  std::thread drawer_;
 };
 
 // "strtoint32-cli: <name> failed <what> (<detail>)" on standard error, NULs made visible.

@@ -43,7 +43,9 @@ void WriteJsonOf(std::ostream& out, const TContext& context, std::span<const TRe
   std::vector<TResultRecord> records;
   records.reserve(results.size());
   for (const TResult& result : results) records.push_back(recordOf(result));
-  WriteJsonResults(out, ContextRecord(context), records);
+  TResultRecord contextRecord = ContextRecord(context);
+  if (context.Run.Stopped) contextRecord.push_back({"stopped", true});
+  WriteJsonResults(out, contextRecord, records);
 }
 
 }  // namespace

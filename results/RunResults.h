@@ -24,6 +24,9 @@ struct TRunContext {
   std::string OperatingSystem;  // OperatingSystemDescription()
   std::string Target;           // TargetText()
   std::string Date;             // when the run began, Iso8601Utc
+  // A stop ended the run early: its results are those complete by then. Only a JSON document
+  // says so, as "stopped": true in its context; the CSV columns are those of every run.
+  bool Stopped = false;
 };
 
 struct TValidationContext {

@@ -62,6 +62,10 @@ bool SendAll(int channel, const char* bytes, std::size_t count) {
   // The child ends with its parent, however the parent ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kParentGoneExitCode);
+  // A Ctrl-C at the terminal reaches the whole process group: the parent decides whether the run
+  // stops, and ends the child itself, so that an interrupt never becomes the entry's failure.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   body(channel);
   _exit(0);
 }

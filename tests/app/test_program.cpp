@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "registry/FunctionRegistry.h"
 #include "startup/ProgramStartup.h"
@@ -59,6 +61,8 @@ class TestProgram : public QObject {
   void allCandidatesRegistered();
   void benchmarkAllWithoutDisplay();
   void unwritableRunLogWithoutDisplay();
+  void validateAllStoppedBySigterm_data();
+  void validateAllStoppedBySigterm();
 };
 
 // Whoever chose a platform on which no one sees the window, the program itself or the user.
@@ -174,6 +178,48 @@ void TestProgram::unwritableRunLogWithoutDisplay() {
   QVERIFY2(lines.size() == 2 + int(RegisteredFunctions.size()) + 2, qPrintable(run.Output));
   QVERIFY(lines[0].contains("] Running \"StrToInt32\" benchmark version 1.0.7"));
   QVERIFY(QFileInfo(home.filePath(logName)).isDir());
+}
+
+void TestProgram::validateAllStoppedBySigterm_data() {
+  QTest::addColumn<QString>("settings");
+  QTest::newRow("in-process") << "[Settings]\nValidationJobs=1\n";
+  QTest::newRow("isolated") << "[Settings]\nValidationJobs=1\nIsolatedValidation=1\n";
+}
+
+// SIGTERM during "-v" is the window's Stop: exit 4, the report's lines on standard output (none
+// yet: the first verdict of a full validation takes longer), no run log, no settings written.
+void TestProgram::validateAllStoppedBySigterm() {
+  QFETCH(QString, settings);
+  QTemporaryDir home;
+  QVERIFY(QDir(home.path()).mkdir("config"));
+  QFile settingsFile(home.filePath("config/Norvik.Ini"));
+  QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+  settingsFile.write(settings.toLatin1());
+  settingsFile.close();
+
+  QProcess program;
+  program.setProcessEnvironment(ServerEnvironment(home.path()));
+  program.setWorkingDirectory(home.path());
+  program.start(S32_PROGRAM, {"-v"});
+  QVERIFY(program.waitForStarted());
+  // Time for the window to start its run; a signal before it would end the program unhandled.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  program.terminate();
+  QVERIFY(program.waitForFinished(60000));
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 4);
+  QVERIFY2(errors.contains("The run was stopped. The report's lines follow on standard output."),
+           qPrintable(errors));
+  QVERIFY2(!errors.contains("Failed"), qPrintable(errors));
+  const QStringList lines =
+      QString::fromLatin1(program.readAllStandardOutput()).split("\r\n", Qt::SkipEmptyParts);
+  for (const QString& line : lines) {
+    QVERIFY2(line.endsWith("\tPassed"), qPrintable(line));
+  }
+  QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList());
+  QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromLatin1(settingsFile.readAll()), settings);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -575,6 +575,35 @@ TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Unmeasured);
 }
 
+// A precise run stopped after some rounds gives figures from the rounds it completed when every
+// block holds one of them, and no figure when a block would be empty.
+TEST_F(BenchmarkEngine, AStoppedPreciseRunKeepsTheCompletedRoundsWhenEveryBlockHasOne) {
+  precise.Schedule.Rounds = 6;
+  precise.Schedule.Blocks = 2;
+  const double whole =
+      Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise).Results[0].Figures[0].Value;
+  std::atomic<bool> stop = false;
+  listener.onProgress = [&](const TBenchmarkProgress& progress) {
+    if (progress.Phase == TBenchmarkPhase::Timing && progress.Round == 4) stop = true;
+  };
+  TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise, &stop);
+  EXPECT_TRUE(run.Stopped);
+  ASSERT_EQ(run.Results.size(), 1u);
+  ASSERT_TRUE(run.Results[0].Benchmarked) << run.Results[0].FailureReason;
+  // The fourth round was under way: three rounds count.
+  for (const std::vector<double>& visits : run.Results[0].VisitFigures) {
+    EXPECT_EQ(visits.size(), 3u);
+  }
+  // Every visit costs the same: the completed rounds give the whole run's figure.
+  EXPECT_NEAR(run.Results[0].Figures[0].Value, whole, 1e-9);
+
+  precise.Schedule.Blocks = 6;
+  stop = false;
+  run = Run({{"StrToInt32_X_Pas_1_a", Costed<10>}}, precise, &stop);
+  EXPECT_TRUE(run.Stopped);
+  EXPECT_TRUE(run.Results.empty());
+}
+
 }  // namespace
 
 TEST(BenchmarkFigures, ANanInfiniteOrNegativeFigureFailsItsEntryWithTheReason) {

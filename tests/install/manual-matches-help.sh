@@ -50,7 +50,7 @@ documented=$(sed -n 's/^\.SS \(.*\)$/\1/p' "$page" | sort | xargs)
 [ "$documented" = "$(echo "$commands" | sort | xargs)" ] ||
   fail "the manual page documents the commands $documented"
 
-codes=$("$program" --help | sed -n '/^Exit codes:/,/^$/p' | grep -o '[0-9] [a-z]' | cut -c1 | xargs)
+codes=$("$program" --help | sed -n '/^Exit codes:/,/^$/p' | grep -oE '[0-9]+ [a-z]' | cut -d' ' -f1 | xargs)
 listed=$(awk '/^\.SH EXIT STATUS/ { inside = 1; next } inside && /^\.SH/ { exit }
               inside && /^\.B [0-9]+$/ { print $2 }' "$page" | xargs)
 [ -n "$codes" ] && [ "$codes" = "$listed" ] || fail "exit codes: help '$codes', manual '$listed'"

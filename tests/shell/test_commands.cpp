@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -785,6 +786,36 @@ TEST_F(CommandLineTest, StoppedRunEndsWithItsLinesAndNoLog) {
   EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunStopped});
   EXPECT_EQ(SplitLines(view.StandardOutput), std::vector<std::string>{Benchmarked(0)});
   EXPECT_FALSE(FileExists(form->BenchmarkLogName()));
+}
+
+// SIGINT and SIGTERM during "-v" are Stop: the verdicts known so far on standard output, no log;
+// afterwards the signals do what they did before the run.
+class SignalDuringUnattendedRun : public CommandLineTest {
+ protected:
+  void StopWith(int signal) {
+    Create({"-v"});
+    gateAtEntry = 2;
+    form->WMCommandLine();
+    RunUntil([this] { return gate->Arrived(); });
+    raise(signal);
+    gate->Open();
+    RunToEnd();
+    EXPECT_EQ(view.EndedWith, std::vector<int>{ExitRunStopped});
+    EXPECT_EQ(SplitLines(view.StandardOutput),
+              (std::vector<std::string>{Validated(0, true), Validated(1, false)}));
+    EXPECT_FALSE(FileExists(form->ValidationLogName()));
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+  }
+};
+
+TEST_F(SignalDuringUnattendedRun, SigintIsStop) {
+  StopWith(SIGINT);
+}
+
+TEST_F(SignalDuringUnattendedRun, SigtermIsStop) {
+  StopWith(SIGTERM);
 }
 
 // The real validation engine and sub-benchmarks, on candidates that fail at their first text.

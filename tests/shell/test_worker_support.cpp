@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandProgress.h"
 #include "app/UserInterfaceTasks.h"
+#include "progress/CommandProgress.h"
 
 namespace {
 

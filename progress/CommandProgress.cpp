@@ -1,4 +1,4 @@
-#include "app/CommandProgress.h"
+#include "progress/CommandProgress.h"
 
 #include <algorithm>
 #include <cmath>
