@@ -40,8 +40,11 @@ if [ -d "$source_dir/include/strtoint32" ]; then
   grep -qE '^/usr/lib/([^/]+/)?cmake/StrToInt32/[^/]*[Cc]onfig\.cmake$' <<<"$contents" ||
     fail "no SDK CMake package in the package"
 fi
+# The yardstick candidate library, loaded with --load like a user's.
+yardstick='^/usr/lib/([^/]+/)?strtoint32/libstrtoint32_yardstick\.so$'
+grep -qE "$yardstick" <<<"$contents" || fail "no yardstick candidate library in the package"
 unexpected=$(grep -v '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
-  grep -vE "$sdk" || true)
+  grep -vE "$sdk" | grep -vE "$yardstick" || true)
 [ -z "$unexpected" ] || fail "files nobody asked for: $unexpected"
 
 unpacked=$work_dir/unpacked
