@@ -71,6 +71,18 @@ int64_t ReadPerformanceCounter() {
   return count;
 }
 
+namespace {
+
+// The ticks from t0 to t1: their signed 64-bit difference, wrapping like the hardware counter.
+int64_t ElapsedTicks(int64_t t0, int64_t t1) {
+  const int64_t duration =
+      static_cast<int64_t>(static_cast<uint64_t>(t1) - static_cast<uint64_t>(t0));
+  if (duration < 0) throw Exception("Tick counter wrapped around");
+  return duration;
+}
+
+}  // namespace
+
 // Out of line, so that every timed loop of the program is this one piece of code.
 [[gnu::noinline]] int64_t TimePasses(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                                      int passes, int32_t& last) {
@@ -86,11 +98,7 @@ int64_t ReadPerformanceCounter() {
   }
   const int64_t t1 = ReadPerformanceCounter();
   last = result;
-  // Signed 64-bit difference, wrapping like the hardware counter would.
-  const int64_t duration =
-      static_cast<int64_t>(static_cast<uint64_t>(t1) - static_cast<uint64_t>(t0));
-  if (duration < 0) throw Exception("Tick counter wrapped around");
-  return duration;
+  return ElapsedTicks(t0, t1);
 }
 
 namespace {
@@ -101,8 +109,8 @@ constexpr uint64_t kShuffleSeed = 0x9E3779B97F4A7C15;
 
 // The calls of one timed stretch, over the texts `order` points to.
 [[gnu::noinline]] int64_t TimeOrderedCalls(TStrToInt32Function candidate,
-                                           const TTextRef* const* first,
-                                           const TTextRef* const* end, int32_t& last) {
+                                           const TTextRef* const* first, const TTextRef* const* end,
+                                           int32_t& last) {
   volatile int32_t result = 0;
   const int64_t t0 = ReadPerformanceCounter();
   for (const TTextRef* const* text = first; text != end; ++text) {
@@ -110,10 +118,7 @@ constexpr uint64_t kShuffleSeed = 0x9E3779B97F4A7C15;
   }
   const int64_t t1 = ReadPerformanceCounter();
   last = result;
-  const int64_t duration =
-      static_cast<int64_t>(static_cast<uint64_t>(t1) - static_cast<uint64_t>(t0));
-  if (duration < 0) throw Exception("Tick counter wrapped around");
-  return duration;
+  return ElapsedTicks(t0, t1);
 }
 
 }  // namespace

@@ -29,6 +29,30 @@ inline uint64_t InRange(uint64_t w, uint8_t lo, uint8_t hi) {
   return atLeastLo & ~aboveHi & ~w & HighBits;
 }
 
+// What comes before the digits: the blanks, the sign and the radix prefix, decoded without a branch
+// but the blanks' loop, then the leading zeros. p[1] is read only when p[0] is '0', so never past
+// the NUL.
+struct TLead {
+  const unsigned char* start;        // the first character after the prefix
+  const unsigned char* significant;  // the first after the leading zeros
+  bool negative;
+  bool hex;
+};
+
+inline TLead ReadLead(const char* chars) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(chars);
+  while (*p == ' ') ++p;
+  const bool negative = *p == '-';
+  p += negative | (*p == '+');
+  const unsigned c0 = p[0];
+  const bool oneCharPrefix = c0 == '$' || (c0 | 0x20) == 'x';
+  const bool twoCharPrefix = c0 == '0' && (p[1] | 0x20) == 'x';
+  p += oneCharPrefix + 2 * twoCharPrefix;
+  const unsigned char* start = p;
+  while (*p == '0') ++p;
+  return {start, p, negative, oneCharPrefix || twoCharPrefix};
+}
+
 // Design 1: branch-light scalar. The texts are short (about six characters) and their lengths
 // vary from one to the next, so the cost is the mispredicted exit of the digit loop, not its
 // arithmetic. The sign and the prefix are decoded without branches, and decimal and hexadecimal
@@ -53,20 +77,13 @@ constexpr DigitTable Digits;
 
 STRTOINT32_PLACED(0) static int32_t BranchLight(const char* chars, size_t length) {
   if (chars == nullptr) Reject(chars, length);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(chars);
-  while (*p == ' ') ++p;
-  const bool negative = *p == '-';
-  p += negative | (*p == '+');
-  const unsigned c0 = p[0];
-  const bool oneCharPrefix = c0 == '$' || (c0 | 0x20) == 'x';
-  // p[1] is read only when p[0] is '0', so never past the NUL.
-  const bool twoCharPrefix = c0 == '0' && (p[1] | 0x20) == 'x';
-  const unsigned hex = oneCharPrefix | twoCharPrefix;
-  p += oneCharPrefix + 2 * twoCharPrefix;
+  const TLead lead = ReadLead(chars);
+  const bool negative = lead.negative;
+  const unsigned hex = lead.hex;
+  const unsigned char* const start = lead.start;
+  const unsigned char* const significant = lead.significant;
+  const unsigned char* p = significant;
   const unsigned shift = hex ? 4 : 0;  // x16 as a shift, x10 as a multiply
-  const unsigned char* start = p;
-  while (*p == '0') ++p;
-  const unsigned char* significant = p;
   uint64_t value = 0;
   for (unsigned digit; (digit = Digits.value[hex][*p]) != 0xFF; ++p) {
     value = (shift ? value << 4 : value * 10) + digit;
@@ -151,18 +168,12 @@ inline DigitRun ReadDigits(const unsigned char* p) {
 
 STRTOINT32_PLACED(0) static int32_t Swar(const char* chars, size_t length) {
   if (chars == nullptr) Reject(chars, length);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(chars);
-  while (*p == ' ') ++p;
-  const bool negative = *p == '-';
-  p += negative | (*p == '+');
-  const unsigned c0 = p[0];
-  const bool oneCharPrefix = c0 == '$' || (c0 | 0x20) == 'x';
-  const bool twoCharPrefix = c0 == '0' && (p[1] | 0x20) == 'x';
-  p += oneCharPrefix + 2 * twoCharPrefix;
-  const unsigned char* start = p;
-  while (*p == '0') ++p;
+  const TLead lead = ReadLead(chars);
+  const bool negative = lead.negative;
+  const unsigned char* const start = lead.start;
+  const unsigned char* const p = lead.significant;
   uint64_t value;
-  if (oneCharPrefix | twoCharPrefix) {
+  if (lead.hex) {
     const DigitRun run = ReadDigits<NonHexBytes>(p);
     if (run.end != 0 || run.count > 8 || (run.count == 0 && p == start)) Reject(chars, length);
     value = run.count ? HexValue(run.word, run.count) : 0;
@@ -192,28 +203,12 @@ STRTOINT32_PLACED(0) static int32_t Swar(const char* chars, size_t length) {
 
 namespace {
 
-// The prefix that std::from_chars and strtol lack: blanks, the sign and the five radix prefixes.
-// They would otherwise accept what the contract rejects ("+" before the digits for strtol, blanks
-// and a second sign after the prefix) and miss what it accepts ("$", "x").
-struct Prefix {
-  const char* digits;
-  bool negative;
-  bool hex;
-};
-
-Prefix SplitPrefix(const char* p) {
-  while (*p == ' ') ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  bool hex = false;
-  if (*p == '$' || *p == 'x' || *p == 'X') {
-    hex = true;
-    ++p;
-  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    hex = true;
-    p += 2;
-  }
-  return {p, negative, hex};
+// std::from_chars and strtoull lack what comes before the digits (ReadLead): blanks, the sign and
+// the five radix prefixes. They would otherwise accept what the contract rejects ("+" before the
+// digits for strtol, blanks and a second sign after the prefix) and miss what it accepts ("$",
+// "x").
+const char* DigitsOf(const TLead& lead) {
+  return reinterpret_cast<const char*>(lead.start);
 }
 
 bool IsDigitOf(char c, bool hex) {
@@ -221,7 +216,7 @@ bool IsDigitOf(char c, bool hex) {
   return (u - 48u < 10u) || (hex && ((u | 0x20u) - 97u < 6u));
 }
 
-int32_t Finish(const Prefix& prefix, uint64_t magnitude, const char* chars, size_t length) {
+int32_t Finish(const TLead& prefix, uint64_t magnitude, const char* chars, size_t length) {
   const uint64_t limit = prefix.hex ? 0xFFFFFFFFull : 0x7FFFFFFFull + prefix.negative;
   if (magnitude > limit) Reject(chars, length);
   const uint32_t m = static_cast<uint32_t>(magnitude);
@@ -233,12 +228,13 @@ int32_t Finish(const Prefix& prefix, uint64_t magnitude, const char* chars, size
 // std::from_chars on the digits: it needs the end, which strlen finds, and it takes no prefix.
 STRTOINT32_PLACED(0) static int32_t FromChars(const char* chars, size_t length) {
   if (chars == nullptr) Reject(chars, length);
-  const Prefix prefix = SplitPrefix(chars);
-  const char* end = prefix.digits + std::strlen(prefix.digits);
+  const TLead prefix = ReadLead(chars);
+  const char* const digits = DigitsOf(prefix);
+  const char* end = digits + std::strlen(digits);
   // from_chars would take a '-' of its own; the contract allows one sign only.
-  if (!IsDigitOf(*prefix.digits, prefix.hex)) Reject(chars, length);
+  if (!IsDigitOf(*digits, prefix.hex)) Reject(chars, length);
   uint64_t magnitude = 0;
-  const auto [stop, error] = std::from_chars(prefix.digits, end, magnitude, prefix.hex ? 16 : 10);
+  const auto [stop, error] = std::from_chars(digits, end, magnitude, prefix.hex ? 16 : 10);
   if (error != std::errc{} || stop != end) Reject(chars, length);
   return Finish(prefix, magnitude, chars, length);
 }
@@ -247,15 +243,14 @@ STRTOINT32_PLACED(0) static int32_t FromChars(const char* chars, size_t length) 
 // contract places before the digits only, so the first digit is checked first.
 STRTOINT32_PLACED(0) static int32_t Strtol(const char* chars, size_t length) {
   if (chars == nullptr) Reject(chars, length);
-  const Prefix prefix = SplitPrefix(chars);
-  if (!IsDigitOf(*prefix.digits, prefix.hex)) Reject(chars, length);
+  const TLead prefix = ReadLead(chars);
+  const char* const digits = DigitsOf(prefix);
+  if (!IsDigitOf(*digits, prefix.hex)) Reject(chars, length);
   // A hexadecimal run that starts "0x" would be read by strtoull as a second prefix.
-  if (prefix.hex && prefix.digits[0] == '0' && (prefix.digits[1] | 0x20) == 'x') {
-    Reject(chars, length);
-  }
+  if (prefix.hex && digits[0] == '0' && (digits[1] | 0x20) == 'x') Reject(chars, length);
   char* stop = nullptr;
   errno = 0;
-  const unsigned long long magnitude = std::strtoull(prefix.digits, &stop, prefix.hex ? 16 : 10);
+  const unsigned long long magnitude = std::strtoull(digits, &stop, prefix.hex ? 16 : 10);
   if (errno == ERANGE || *stop != '\0') Reject(chars, length);
   return Finish(prefix, magnitude, chars, length);
 }
@@ -313,17 +308,11 @@ __attribute__((target("ssse3,sse4.1"))) inline __m128i DigitValuesOf(__m128i v, 
 STRTOINT32_PLACED(0)
 __attribute__((target("ssse3,sse4.1"))) static int32_t Simd(const char* chars, size_t length) {
   if (chars == nullptr) Reject(chars, length);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(chars);
-  while (*p == ' ') ++p;
-  const bool negative = *p == '-';
-  p += negative | (*p == '+');
-  const unsigned c0 = p[0];
-  const bool oneCharPrefix = c0 == '$' || (c0 | 0x20) == 'x';
-  const bool twoCharPrefix = c0 == '0' && (p[1] | 0x20) == 'x';
-  const bool hex = oneCharPrefix | twoCharPrefix;
-  p += oneCharPrefix + 2 * twoCharPrefix;
-  const unsigned char* start = p;
-  while (*p == '0') ++p;
+  const TLead lead = ReadLead(chars);
+  const bool negative = lead.negative;
+  const bool hex = lead.hex;
+  const unsigned char* const start = lead.start;
+  const unsigned char* const p = lead.significant;
 
   const unsigned offset = reinterpret_cast<uintptr_t>(p) & 15;
   const __m128i* block = reinterpret_cast<const __m128i*>(p - offset);
