@@ -104,7 +104,9 @@ namespace {
 // first non-digit byte, and the value comes from three multiply steps, with no branch per
 // character. Texts of one or two characters before the end, the most common in the first set,
 // are as cheap as in the scalar design.
-inline uint64_t LoadWord(const unsigned char* aligned) {
+// An aligned word may hold bytes before the text or past its NUL, which the contract allows: the
+// address sanitizer is told not to check these loads.
+__attribute__((no_sanitize_address)) inline uint64_t LoadWord(const unsigned char* aligned) {
   uint64_t w;
   std::memcpy(&w, __builtin_assume_aligned(aligned, 8), 8);
   return w;
@@ -306,7 +308,8 @@ __attribute__((target("ssse3,sse4.1"))) inline __m128i DigitValuesOf(__m128i v, 
 }  // namespace
 
 STRTOINT32_PLACED(0)
-__attribute__((target("ssse3,sse4.1"))) static int32_t Simd(const char* chars, size_t length) {
+__attribute__((target("ssse3,sse4.1"), no_sanitize_address)) static int32_t Simd(const char* chars,
+                                                                                 size_t length) {
   if (chars == nullptr) Reject(chars, length);
   const TLead lead = ReadLead(chars);
   const bool negative = lead.negative;
