@@ -125,7 +125,7 @@ int RunValidate(const TCliArguments& args) {
 
 const TCliOption kValidateOptions[] = {
     {"--faster", nullptr, "Faster Validation: leave out the 2^32 enumerations (tests 31 to 36)"},
-    {"--spec-only", nullptr, "exactly the 43 tests, without the extended tests (44 on)"},
+    {"--spec-only", nullptr, "the 43 tests and the state test, without the extended tests (44 on)"},
     {"--show-errors", nullptr, "write each failure report's message to standard error"},
     {"--jobs", "N", "threads: 0 (default) one per processor, 1 a sequential run, at most 1024"},
     {"--call-timeout", "SECONDS",
