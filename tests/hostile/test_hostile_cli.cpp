@@ -205,9 +205,12 @@ std::vector<THostileCase> HostileCases() {
                    "the benchmark (wrote into its text" + firstString});
   cases.push_back({"StrToInt32_HST_ReadsBefore_1_a", ReadsBeforeItsText, kReadsOutside,
                    kReadsOutside, "the benchmark (read past the end of its text" + firstString});
-  // The first set fits in one page: the page after the first string's NUL is the guard.
-  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, kReadsOutside,
-                   kReadsOutside, "the benchmark (read past the end of its text" + firstString});
+  // The first set fits in one page: the page after the first string's NUL is the guard. In
+  // validation, where the page after a text's NUL is unmapped depends on the memory layout (the
+  // state test's texts may meet one first, as under the address sanitizer).
+  const std::string kReadsPast = "validation test * (read past the end of its text)";
+  cases.push_back({"StrToInt32_HST_ReadsPast_1_a", ReadsPastItsNulsPage, kReadsPast, kReadsPast,
+                   "the benchmark (read past the end of its text" + firstString});
   // Its fault comes after the check, in the timed loop, which runs under the fault guard.
   cases.push_back({"StrToInt32_HST_FaultsWhenTimed_1_a", FaultsAfterTheCheck, "", "",
                    "the benchmark (EExternal: " + kSegmentationFault + ")"});
