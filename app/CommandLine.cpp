@@ -1,15 +1,15 @@
 #include "app/CommandLine.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
+#include <optional>
 
 #include "app/BenchmarkCommands.h"
 #include "app/MainFormController.h"
 #include "app/RunLog.h"
 #include "app/ValidationCommands.h"
+#include "supervision/StopSignals.h"
 
 namespace {
 
@@ -65,45 +65,18 @@ void EndUnattendedRun(TMainFormController& form, const TCommandOutcome& outcome,
 }
 
 // SIGINT and SIGTERM stop an unattended run as Stop does: the lines follow and the exit code is
-// ExitRunStopped. Only lock-free atomics are touched in the handler.
-std::atomic<bool>* unattendedStop = nullptr;
-volatile std::sig_atomic_t stopSignalled = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-struct sigaction actionsBeforeRun[std::size(kStopSignals)];
-
-void StopUnattendedRun(int) {
-  stopSignalled = 1;
-  unattendedStop->store(true);
-}
-
-void StopOnSignals(std::atomic<bool>& stop) {
-  unattendedStop = &stop;
-  stopSignalled = 0;
-  struct sigaction action {};
-  action.sa_handler = StopUnattendedRun;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], &action, &actionsBeforeRun[i]);
-  }
-}
-
-// Once the run has ended the signals do what they did before it.
-void RestoreSignals() {
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], &actionsBeforeRun[i], nullptr);
-  }
-}
+// ExitRunStopped. Once the run has ended the signals do what they did before it.
+std::optional<TStopOnSignals> unattendedSignals;
 
 void RunUnattended(TMainFormController& form, TCommandBody command, const char* headerFormat) {
   form.View().PrepareForUnattendedRun();
-  StopOnSignals(form.StopFlag());
+  unattendedSignals.emplace(form.StopFlag());
   form.StartCommand(std::move(command), [&form, headerFormat](const TCommandOutcome& outcome) {
-    RestoreSignals();
+    unattendedSignals.reset();
     EndUnattendedRun(form, outcome, headerFormat);
   });
   // The start clears the flag: a signal that came before it still stops the run.
-  if (stopSignalled != 0) form.StopButtonClick();
+  if (unattendedSignals && unattendedSignals->Signal() != 0) form.StopButtonClick();
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
-#include "cli/CliSignals.h"
 #include "cli/CliStreams.h"
 #include "progress/EngineProgress.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
+#include "supervision/StopSignals.h"
 #include "supervision/SupervisedBenchmark.h"
 
 namespace {
@@ -98,14 +98,14 @@ int RunBenchmark(const TCliArguments& args) {
   // The noise verdict that every row carries is known only at the end of the run.
   TBenchmarkOutput output(format, context, TBenchmarkOutput::TCsvRows::AtTheEnd);
   if (!StandardOutputWritten()) return kExitOutputFailed;
-  const TStopOnSignals signals;
+  std::atomic<bool> stop = false;
+  const TStopOnSignals signals(stop);
   TBenchmarkRunResult run;
   {
     TProgress progress(showProgress, BenchmarkCommandProgress(1, entries.size(), precise));
-    TCliBenchmarkListener listener(entries, precise, output, progress, signals.StopFlag());
-    const auto benchmark =
-        args.Has("--in-process") ? BenchmarkEntries : BenchmarkEntriesSupervised;
-    run = benchmark(entries, settings, listener, &signals.StopFlag());
+    TCliBenchmarkListener listener(entries, precise, output, progress, stop);
+    const auto benchmark = args.Has("--in-process") ? BenchmarkEntries : BenchmarkEntriesSupervised;
+    run = benchmark(entries, settings, listener, &stop);
   }
   if (run.Stopped && signals.Signal() == 0) return kExitOutputFailed;
   if (run.Stopped && precise && run.Results.empty()) {
@@ -116,8 +116,8 @@ int RunBenchmark(const TCliArguments& args) {
   context.Noise = NoiseFields(run.Noise);
   context.Run.Stopped = run.Stopped;
   output.Finish(context);
-  signals.ReportStop();
-  if (signals.Signal() != 0) return signals.ExitCode();
+  ReportStop(signals.Signal());
+  if (signals.Signal() != 0) return StoppedExitCode(signals.Signal());
   bool allBenchmarked = run.Results.size() == entries.size();
   for (const TBenchmarkResult& result : run.Results) {
     allBenchmarked = allBenchmarked && result.Benchmarked;

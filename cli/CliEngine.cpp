@@ -7,13 +7,13 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOutput.h"
-#include "cli/CliSignals.h"
 #include "cli/CliStreams.h"
 #include "data/BenchmarkData.h"
 #include "progress/EngineProgress.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
 #include "supervision/IsolatedValidation.h"
+#include "supervision/StopSignals.h"
 #include "validation/FailureReport.h"
 #include "validation/ValidationEngine.h"
 #include "validation/ValidationTests.h"
@@ -55,10 +55,9 @@ class TCliValidationListener : public TValidationListener {
                         : "validation test " + std::to_string(verdict.FailingTest),
                     verdict.Detail);
     }
-    const TValidationResult result = {entry.Name,     PlacementDigit(entry.Func),
-                                      verdict.Passed, verdict.FailingTest,
-                                      verdict.Detail, RegisteredAddress(entry.Name),
-                                      LibraryOf(entry.Name)};
+    const TValidationResult result = {
+        entry.Name,     PlacementDigit(entry.Func),    verdict.Passed,       verdict.FailingTest,
+        verdict.Detail, RegisteredAddress(entry.Name), LibraryOf(entry.Name)};
     output_.Add(ValidationTextLine(result), result);
     if (!StandardOutputWritten()) stop_ = true;
   }
@@ -104,20 +103,21 @@ int RunValidate(const TCliArguments& args) {
   }
   TValidationOutput output(format, context);
   if (!StandardOutputWritten()) return kExitOutputFailed;
-  const TStopOnSignals signals;
+  std::atomic<bool> stop = false;
+  const TStopOnSignals signals(stop);
   std::vector<TValidationVerdict> verdicts;
   {
     TProgress progress(showProgress, ValidationCommandProgress(entries.size()));
-    TCliValidationListener listener(entries, output, progress, signals.StopFlag());
+    TCliValidationListener listener(entries, output, progress, stop);
     const auto validate = args.Has("--isolate")      ? ValidateEntriesIsolated
                           : args.Has("--in-process") ? ValidateEntries
                                                      : ValidateEntriesSupervised;
-    verdicts = validate(entries, settings, listener, &signals.StopFlag());
+    verdicts = validate(entries, settings, listener, &stop);
   }
   context.Run.Stopped = verdicts.size() < entries.size();
   output.Finish(context);
-  signals.ReportStop();
-  if (signals.Signal() != 0) return signals.ExitCode();
+  ReportStop(signals.Signal());
+  if (signals.Signal() != 0) return StoppedExitCode(signals.Signal());
   bool allPassed = verdicts.size() == entries.size();
   for (const TValidationVerdict& verdict : verdicts) allPassed = allPassed && verdict.Passed;
   return allPassed ? kExitSuccess : kExitNegativeVerdict;

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "benchmark/SubBench.h"
@@ -112,6 +113,17 @@ void ReportFailure(const std::string& name, const std::string& what, const std::
   std::cerr << "strtoint32-cli: " << name << " failed " << what;
   if (!detail.empty()) std::cerr << " (" << MessageWithVisibleNuls(detail) << ")";
   std::cerr << '\n';
+}
+
+void ReportStop(int signal) {
+  if (signal == 0) return;
+  const char* const name = sigabbrev_np(signal);
+  std::cerr << "strtoint32-cli: stopped by SIG" << (name != nullptr ? name : "?")
+            << "; what was complete is written\n";
+}
+
+int StoppedExitCode(int signal) {
+  return 128 + signal;
 }
 
 TFormat FormatOption(const TCliArguments& args) {

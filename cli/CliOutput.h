@@ -66,6 +66,12 @@ class TProgress {
 // "strtoint32-cli: <name> failed <what> (<detail>)" on standard error, NULs made visible.
 void ReportFailure(const std::string& name, const std::string& what, const std::string& detail);
 
+// A run that `signal` stopped (0: none): "strtoint32-cli: stopped by SIGINT; what was complete is
+// written" on standard error, and 128 plus the signal as the exit code, the shell's convention
+// (130 for SIGINT, 143 for SIGTERM).
+void ReportStop(int signal);
+int StoppedExitCode(int signal);
+
 enum class TFormat { Text, Json, Csv };
 
 // The value of --format; TUsageError for anything but text, json and csv.

@@ -1,15 +1,14 @@
-#include "cli/CliSignals.h"
+#include "supervision/StopSignals.h"
 
 #include <signal.h>
 
 #include <csignal>
-#include <cstring>
-#include <iostream>
+#include <iterator>
 
 namespace {
 
 // Written by the handler: lock-free atomics and a sig_atomic_t only.
-std::atomic<bool> stopFlag = false;
+std::atomic<bool>* stopFlag = nullptr;
 volatile std::sig_atomic_t stopSignal = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -25,13 +24,13 @@ void AskToStop(int signal) {
     return;
   }
   if (stopSignal == 0) stopSignal = signal;
-  stopFlag = true;
+  stopFlag->store(true);
 }
 
 }  // namespace
 
-TStopOnSignals::TStopOnSignals() {
-  stopFlag = false;
+TStopOnSignals::TStopOnSignals(std::atomic<bool>& stop) {
+  stopFlag = &stop;
   stopSignal = 0;
   struct sigaction action {};
   action.sa_handler = AskToStop;
@@ -49,21 +48,6 @@ TStopOnSignals::~TStopOnSignals() {
   }
 }
 
-std::atomic<bool>& TStopOnSignals::StopFlag() const {
-  return stopFlag;
-}
-
 int TStopOnSignals::Signal() const {
   return stopSignal;
-}
-
-int TStopOnSignals::ExitCode() const {
-  return 128 + stopSignal;
-}
-
-void TStopOnSignals::ReportStop() const {
-  if (stopSignal == 0) return;
-  const char* const name = sigabbrev_np(stopSignal);
-  std::cerr << "strtoint32-cli: stopped by SIG" << (name != nullptr ? name : "?")
-            << "; what was complete is written\n";
 }
