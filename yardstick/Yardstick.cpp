@@ -53,6 +53,12 @@ inline TLead ReadLead(const char* chars) {
   return {start, p, negative, oneCharPrefix || twoCharPrefix};
 }
 
+// The result of a magnitude within its limit: its 32-bit pattern, negated modulo 2^32 under "-".
+inline int32_t WithSign(uint64_t magnitude, bool negative) {
+  const uint32_t pattern = static_cast<uint32_t>(magnitude);
+  return static_cast<int32_t>(negative ? 0u - pattern : pattern);
+}
+
 // Design 1: branch-light scalar. The texts are short (about six characters) and their lengths
 // vary from one to the next, so the cost is the mispredicted exit of the digit loop, not its
 // arithmetic. The sign and the prefix are decoded without branches, and decimal and hexadecimal
@@ -91,8 +97,7 @@ STRTOINT32_PLACED(0) static int32_t BranchLight(const char* chars, size_t length
   }
   const uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull + negative;
   if (*p != 0 || p == start || value > limit) Reject(chars, length);
-  const uint32_t magnitude = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return WithSign(value, negative);
 }
 
 namespace {
@@ -199,8 +204,7 @@ STRTOINT32_PLACED(0) static int32_t Swar(const char* chars, size_t length) {
     }
     if (value > 0x7FFFFFFFull + negative) Reject(chars, length);
   }
-  const uint32_t magnitude = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return WithSign(value, negative);
 }
 
 namespace {
@@ -221,8 +225,7 @@ bool IsDigitOf(char c, bool hex) {
 int32_t Finish(const TLead& prefix, uint64_t magnitude, const char* chars, size_t length) {
   const uint64_t limit = prefix.hex ? 0xFFFFFFFFull : 0x7FFFFFFFull + prefix.negative;
   if (magnitude > limit) Reject(chars, length);
-  const uint32_t m = static_cast<uint32_t>(magnitude);
-  return static_cast<int32_t>(prefix.negative ? 0u - m : m);
+  return WithSign(magnitude, prefix.negative);
 }
 
 }  // namespace
@@ -350,8 +353,7 @@ __attribute__((target("ssse3,sse4.1"), no_sanitize_address)) static int32_t Simd
             static_cast<uint32_t>(_mm_extract_epi32(octets, 1));
     if (value > 0x7FFFFFFFull + negative) Reject(chars, length);
   }
-  const uint32_t magnitude = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return WithSign(value, negative);
 }
 #endif
 
