@@ -105,8 +105,9 @@ std::string ReasonFromController(const std::string& name) {
   if (run.ExitCode != 0) return "";
   const std::string state = RecordValue(run.Output, "JobState");
   if (state.empty()) return "";
-  return "the Slurm task ended " + state + " (" + RecordValue(run.Output, "Reason") +
-         ", exit code " + RecordValue(run.Output, "ExitCode") + "; from scontrol, no accounting)";
+  const std::string reason = RecordValue(run.Output, "Reason");
+  return "the Slurm task ended " + state + " (" + (reason == "None" ? "" : reason + ", ") +
+         "exit code " + RecordValue(run.Output, "ExitCode") + "; from scontrol, no accounting)";
 }
 
 }  // namespace

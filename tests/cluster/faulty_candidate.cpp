@@ -1,5 +1,8 @@
-// A loaded candidate that converts like GAV Pas 24 except for the largest value, which it gets
-// wrong: it passes the loader's probe and fails validation partway.
+// Loaded candidates that convert like GAV Pas 24 and pass the loader's probe on "0": one gets the
+// largest value wrong and fails validation partway, one takes two minutes over any text that
+// begins with "1", so that its task is still running when a test cancels it.
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "candidates/StrToInt32GAVUnit.h"
@@ -12,7 +15,13 @@ int32_t WrongAtTheTop(const char* chars, size_t length) {
   return value == INT32_MAX ? 0 : value;
 }
 
-constexpr strtoint32_entry kEntries[] = {{"StrToInt32_FAULTY_Pas_1_a", WrongAtTheTop}};
+int32_t SlowOnOne(const char* chars, size_t length) {
+  if (chars[0] == '1') sleep(120);
+  return StrToInt32_GAV_Pas_24_a(chars, length);
+}
+
+constexpr strtoint32_entry kEntries[] = {{"StrToInt32_FAULTY_Pas_1_a", WrongAtTheTop},
+                                         {"StrToInt32_FAULTY_Pas_2_a", SlowOnOne}};
 
 }  // namespace
 

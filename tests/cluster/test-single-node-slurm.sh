@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The cluster commands on a real single-node Slurm started by this test: a Faster Validation of
+# six entries with a failing one in the middle, against a local run of the same entries; a
+# benchmark of three; a task cancelled while it runs; a drained node with tasks pending.
+# Usage: test-single-node-slurm.sh STRTOINT32-CLI FAULTY-LIBRARY. Exit code 77 (skipped) without
+# Slurm, munge or root.
+set -euo pipefail
+cli=$1
+library=$2
+for program in munged slurmctld slurmd sbatch squeue scontrol scancel sinfo jq; do
+  command -v "$program" >/dev/null || { echo "skipped: no $program"; exit 77; }
+done
+[ "$(id -u)" -eq 0 ] || { echo "skipped: the daemons need root"; exit 77; }
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/single-node-slurm.sh"
+work=$(mktemp -d /tmp/s32-slurm-test.XXXXXX)
+chmod 755 "$work"
+trap 'slurm_stop; rm -rf "$work"' EXIT
+slurm_start "$work/slurm"
+node=$(hostname -s)
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*/logs/*.out; do [ -f "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }; done
+  exit 1
+}
+
+# Waits for the merged file matching the pattern, at most 90 s.
+wait_for_merge() {
+  local pattern=$1
+  for _ in $(seq 450); do
+    compgen -G "$pattern" >/dev/null && return 0
+    sleep 0.2
+  done
+  fail "no merged result $pattern"
+}
+
+# The validation lines of a results document.
+lines_of() { jq -r '.results[] | "\(.name)\t\(.placement)\t\(.verdict)"' "$1"; }
+
+cluster() { "$cli" --load "$library" cluster "$@"; }
+
+# --- a Faster Validation of six entries, the faulty one in the middle, and the same run local
+entries=(StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a
+         StrToInt32_FAULTY_Pas_1_a StrToInt32_GAV_Pas_24_b StrToInt32_GAV_Pas_25_b)
+cluster validate --faster --jobs 1 --results "$work/validation" --sbatch "--time=10 --comment='s32 test'" \
+  "${entries[@]}" >"$work/submitted.txt"
+grep -q "^submitted 6 tasks as job" "$work/submitted.txt" || fail "submission: $(cat "$work/submitted.txt")"
+"$cli" --load "$library" validate --faster --jobs 1 --format json "${entries[@]}" \
+  >"$work/local.json" 2>/dev/null || true
+wait_for_merge "$work/validation/StrToInt32_*_Validation_*.txt"
+log=$(compgen -G "$work/validation/StrToInt32_*_Validation_*.txt")
+merged_json=${log%.txt}.json
+diff <(jq -S .results "$work/local.json") <(jq -S .results "$merged_json") ||
+  fail "the merged results differ from the local run's"
+# The block: header, system line, the local run's lines, an empty line; CR LF after every line.
+[ "$(grep -c $'\r$' "$log")" -eq "$(wc -l <"$log")" ] || fail "a line of the log without CR LF"
+tr -d '\r' <"$log" >"$work/block.txt"
+sed -n 1p "$work/block.txt" | grep -q '^\[.*\] Running "strtoint32-cli" validation version ' ||
+  fail "header line: $(sed -n 1p "$work/block.txt")"
+sed -n 2p "$work/block.txt" | grep -q '^OS: ".*". CPU :".* / .*".$' || fail "system line"
+diff <(lines_of "$work/local.json"; echo) <(sed -n '3,$p' "$work/block.txt") ||
+  fail "the log's lines differ from the local run's"
+grep -q $'^StrToInt32_FAULTY_Pas_1_a\t.\tFailed$' "$work/block.txt" || fail "the faulty entry passed"
+grep -q "validated again from the random generator's state" "$work"/validation/logs/merge-*.out ||
+  fail "the tasks after the failing entry were not validated again"
+"$cli" report "$merged_json" >/dev/null || fail "report does not read the merged document"
+
+# --- a benchmark of three entries on the one partition
+cluster benchmark --standard --partition main --results "$work/benchmark" \
+  StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a >/dev/null
+wait_for_merge "$work/benchmark/StrToInt32_*_Benchmark_*.txt"
+bench_log=$(compgen -G "$work/benchmark/StrToInt32_*_Benchmark_*.txt")
+for entry in StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a; do
+  grep -q "^$entry"$'\t.\t[0-9]' "$bench_log" || fail "no benchmark line of $entry"
+done
+[ "$(jq '.results | length' "${bench_log%.txt}.json")" -eq 3 ] || fail "benchmark document"
+"$cli" report "$bench_log" "${bench_log%.txt}.json" >/dev/null || fail "report of the benchmark"
+
+# --- a task cancelled while it runs: its entry fails with the reason, the others are merged
+cluster validate --faster --spec-only --jobs 1 --call-timeout 0 --results "$work/cancel" \
+  StrToInt32_GAV_Pas_24_a StrToInt32_FAULTY_Pas_2_a StrToInt32_GAV_Pas_25_a >/dev/null
+job=$(sed -n 's/^submission\t\([0-9]*\)\t.*/\1/p' "$work/cancel/cluster.plan")
+task_running() { squeue -h -r -j "$job" -o '%K %T' | grep -q '^1 RUNNING'; }
+others_done() { [ -f "$work/cancel/tasks/task-0.txt" ] && [ -f "$work/cancel/tasks/task-2.txt" ]; }
+slurm_wait_for 60 sh -c "$(declare -f task_running others_done); job=$job work=$work; task_running && others_done" ||
+  fail "the slow task did not run alongside the others"
+scancel "${job}_1"
+wait_for_merge "$work/cancel/StrToInt32_*_Validation_*.txt"
+cancel_json=$(compgen -G "$work/cancel/StrToInt32_*_Validation_*.json")
+jq -e '.results[1] | .name == "StrToInt32_FAULTY_Pas_2_a" and .verdict == "Failed"
+       and (.detail | test("CANCELLED"))' "$cancel_json" >/dev/null ||
+  fail "the cancelled entry: $(jq -c '.results[1]' "$cancel_json")"
+jq -e '[.results[0, 2].verdict] == ["Passed", "Passed"]' "$cancel_json" >/dev/null ||
+  fail "the other entries were not merged"
+echo "cancelled: $(jq -r '.results[1].detail' "$cancel_json")"
+
+# --- a drained node with tasks pending: status says so
+scontrol update nodename="$node" state=drain reason="s32 maintenance"
+cluster validate --faster --jobs 1 --results "$work/drain" StrToInt32_GAV_Pas_24_a \
+  StrToInt32_GAV_Pas_25_a >/dev/null
+sleep 2
+"$cli" cluster status "$work/drain" >"$work/status.txt"
+grep -q '^tasks: 2, done 0, running 0, pending 2, failed 0$' "$work/status.txt" ||
+  fail "status: $(cat "$work/status.txt")"
+grep -q "^node $node: drained (s32 maintenance)$" "$work/status.txt" ||
+  fail "status names no drained node: $(cat "$work/status.txt")"
+cat "$work/status.txt"
+"$cli" cluster cancel "$work/drain" >/dev/null
+slurm_wait_for 20 sh -c "! squeue -h | grep -q ." || fail "cancel left jobs queued"
+scontrol update nodename="$node" state=resume
+echo "passed"
