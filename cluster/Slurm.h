@@ -54,7 +54,8 @@ std::vector<TQueuedTask> QueuedTasks(const std::vector<std::string>& jobIds);
 // How a task that is no longer queued ended, in words: from Slurm's accounting (sacct) where it
 // keeps one, "the Slurm task ended CANCELLED by 0 (exit code 0:15)"; otherwise from what the
 // controller still remembers (scontrol show job), "the Slurm task ended TIMEOUT (TimeLimit, exit
-// code 0:15; from scontrol, no accounting)", Slurm's reason left out when it is "None"; empty when neither knows the task.
+// code 0:15; from scontrol, no accounting)", Slurm's reason left out when it is "None"; empty when
+// neither knows the task.
 std::string EndedTaskReason(const std::string& jobId, int arrayIndex);
 
 // Cancels the jobs (whole arrays); Exception with scancel's message when it fails.

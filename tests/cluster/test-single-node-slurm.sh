@@ -96,18 +96,30 @@ jq -e '[.results[0, 2].verdict] == ["Passed", "Passed"]' "$cancel_json" >/dev/nu
   fail "the other entries were not merged"
 echo "cancelled: $(jq -r '.results[1].detail' "$cancel_json")"
 
-# --- a drained node with tasks pending: status says so
+# --- a drained node with tasks pending: status says so; a task cancelled while it waits is
+# submitted again (--retries) once the node is back; cluster cancel ends a whole run
 scontrol update nodename="$node" state=drain reason="s32 maintenance"
-cluster validate --faster --jobs 1 --results "$work/drain" StrToInt32_GAV_Pas_24_a \
+cluster validate --faster --jobs 1 --retries 1 --results "$work/drain" StrToInt32_GAV_Pas_24_a \
   StrToInt32_GAV_Pas_25_a >/dev/null
+cluster validate --faster --jobs 1 --results "$work/cancelled" StrToInt32_GAV_Pas_26_a >/dev/null
 sleep 2
 "$cli" cluster status "$work/drain" >"$work/status.txt"
+cat "$work/status.txt"
 grep -q '^tasks: 2, done 0, running 0, pending 2, failed 0$' "$work/status.txt" ||
   fail "status: $(cat "$work/status.txt")"
+grep -q "^task 0 (StrToInt32_GAV_Pas_24_a): pending (" "$work/status.txt" || fail "pending task"
 grep -q "^node $node: drained (s32 maintenance)$" "$work/status.txt" ||
   fail "status names no drained node: $(cat "$work/status.txt")"
-cat "$work/status.txt"
-"$cli" cluster cancel "$work/drain" >/dev/null
-slurm_wait_for 20 sh -c "! squeue -h | grep -q ." || fail "cancel left jobs queued"
+"$cli" cluster cancel "$work/cancelled" >/dev/null
+cancelled_job=$(sed -n 's/^submission\t\([0-9]*\)\t.*/\1/p' "$work/cancelled/cluster.plan")
+slurm_wait_for 20 sh -c "! squeue -h -j $cancelled_job 2>/dev/null | grep -q ." ||
+  fail "cancel left jobs queued"
+drain_job=$(sed -n 's/^submission\t\([0-9]*\)\t.*/\1/p' "$work/drain/cluster.plan")
+scancel "${drain_job}_1"
 scontrol update nodename="$node" state=resume
+wait_for_merge "$work/drain/StrToInt32_*_Validation_*.txt"
+[ "$(grep -c '^submission' "$work/drain/cluster.plan")" -eq 2 ] || fail "the task was not retried"
+tr -d '\r' <"$work"/drain/StrToInt32_*_Validation_*.txt | grep -c $'\tPassed$' | grep -qx 2 ||
+  fail "the retried run did not pass: $(cat "$work"/drain/StrToInt32_*_Validation_*.txt)"
+[ ! -e "$(compgen -G "$work/cancelled/StrToInt32_*" || true)" ] || fail "a cancelled run merged"
 echo "passed"
