@@ -150,7 +150,8 @@ int SubmitValidation(const TCliArguments& args) {
   settings.Process = args.Has("--isolate")      ? "isolate"
                      : args.Has("--in-process") ? "in-process"
                                                 : "supervised";
-  plan.PerTask = std::max(1, NonNegativeInteger("--per-task", args.Value("--per-task", "1")));
+  plan.PerTask = NonNegativeInteger("--per-task", args.Value("--per-task", "1"));
+  if (plan.PerTask == 0) throw TUsageError("--per-task needs a whole number from 1 up, not '0'");
   plan.RetriesLeft = NonNegativeInteger("--retries", args.Value("--retries", "0"));
   SbatchOptions(args, plan);
   PrepareEngine();

@@ -42,18 +42,17 @@ echo "cores $cores ($cpus CPUs), ${#entries[@]} entries; load before: $(cut -d' 
 start=$(date +%s.%N)
 "$cli" cluster validate --faster --jobs 1 --results "$work/run" "${entries[@]}" >/dev/null
 until compgen -G "$work/run/StrToInt32_*_Validation_*.txt" >/dev/null; do sleep 0.1; done
-slurm=$(echo "$(date +%s.%N) - $start" | bc)
+slurm=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 start=$(date +%s.%N)
 taskset -c "$cores" "$cli" validate --faster --jobs "$cpus" "${entries[@]}" >"$work/local.txt" || true
-local=$(echo "$(date +%s.%N) - $start" | bc)
+local=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'through Slurm (%d tasks, 1 thread each, %d at a time): %.1f s\n' "${#entries[@]}" "$cpus" "$slurm"
 printf 'local (%d threads): %.1f s\n' "$cpus" "$local"
-printf 'overhead per task: %.2f s of wall time, %.2f s of a CPU\n' \
-  "$(echo "($slurm - $local) / ${#entries[@]}" | bc -l)" \
-  "$(echo "($slurm - $local) * $cpus / ${#entries[@]}" | bc -l)"
+awk -v s="$slurm" -v l="$local" -v n="${#entries[@]}" -v c="$cpus" \
+  'BEGIN { printf "overhead per task: %.2f s of wall time, %.2f s of a CPU\n", (s - l) / n, (s - l) * c / n }'
 log=$(compgen -G "$work/run/StrToInt32_*_Validation_*.txt")
 if cmp <(tail -n +3 "$log" | tr -d '\r') <(cat "$work/local.txt"; echo); then
   echo "the merged log's lines are byte for byte the local run's"
