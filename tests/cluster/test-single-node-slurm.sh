@@ -67,15 +67,18 @@ grep -q "validated again from the random generator's state" "$work"/validation/l
   fail "the tasks after the failing entry were not validated again"
 "$cli" report "$merged_json" >/dev/null || fail "report does not read the merged document"
 
-# --- a benchmark of three entries on the one partition
-cluster benchmark --standard --partition main --results "$work/benchmark" \
+# --- a benchmark of three entries on the one partition, in the precise mode
+cluster benchmark --partition main --results "$work/benchmark" \
   StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a >/dev/null
 wait_for_merge "$work/benchmark/StrToInt32_*_Benchmark_*.txt"
 bench_log=$(compgen -G "$work/benchmark/StrToInt32_*_Benchmark_*.txt")
 for entry in StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a; do
   grep -q "^$entry"$'\t.\t[0-9]' "$bench_log" || fail "no benchmark line of $entry"
 done
-[ "$(jq '.results | length' "${bench_log%.txt}.json")" -eq 3 ] || fail "benchmark document"
+jq -e '(.results | length) == 3 and .context.mode == "precise"' "${bench_log%.txt}.json" >/dev/null ||
+  fail "benchmark document"
+grep -q $'^\r$' "$bench_log" && tail -1 "$bench_log" | grep -q '^Machine noise' ||
+  fail "the benchmark block has no noise line after it"
 "$cli" report "$bench_log" "${bench_log%.txt}.json" >/dev/null || fail "report of the benchmark"
 
 # --- a task cancelled while it runs: its entry fails with the reason, the others are merged
