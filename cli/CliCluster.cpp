@@ -388,10 +388,23 @@ int RunMerge(const TCliArguments& args) {
   if (args.Has("--resubmit")) {
     const std::vector<int> missing = TasksWithoutResult(folder, plan);
     if (!missing.empty() && plan.RetriesLeft > 0) {
-      ResubmitTasks(folder, plan, missing);
+      ResubmitTasks(folder, plan, missing, true);
       std::cerr << kProgram << ": " << missing.size() << " tasks without a result submitted again"
                 << " as job " << plan.Submissions.back().JobId << ", merge job "
                 << plan.MergeJobs.back() << '\n';
+      return kExitSuccess;
+    }
+    const std::optional<TChainBreak> chainBreak =
+        plan.Kind == TClusterKind::Validation ? FirstChainBreak(folder, plan) : std::nullopt;
+    if (chainBreak) {
+      MoveTaskStarts(plan, *chainBreak);
+      std::vector<int> tasks;
+      for (int task = chainBreak->Task; task < plan.TaskCount(); ++task) tasks.push_back(task);
+      ResubmitTasks(folder, plan, tasks, false);
+      std::cerr << kProgram << ": tasks " << chainBreak->Task << " to " << plan.TaskCount() - 1
+                << " submitted again from the random generator's state that the entries before "
+                   "them left, as job "
+                << plan.Submissions.back().JobId << ", merge job " << plan.MergeJobs.back() << '\n';
       return kExitSuccess;
     }
   } else if (!QueuedTaskNumbers(plan).empty()) {

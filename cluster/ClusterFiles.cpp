@@ -234,6 +234,8 @@ TClusterPlan ReadPlan(const std::string& folder) {
       plan.RandomStart = Number<uint32_t>(fileName, value);
     } else if (key == "submission" && fields.size() == 3) {
       plan.Submissions.push_back({value, ParseTaskList(fileName, fields[2])});
+    } else if (key == "task_start" && fields.size() == 3) {
+      plan.TaskStarts[Number<int>(fileName, value)] = Number<uint32_t>(fileName, fields[2]);
     } else if (key == "merge_job") {
       plan.MergeJobs.push_back(value);
     } else {
@@ -263,6 +265,9 @@ void WritePlan(const std::string& folder, const TClusterPlan& plan) {
   for (const std::string& entry : plan.Entries) text += Line({"entry", entry});
   for (const TSubmission& submission : plan.Submissions) {
     text += Line({"submission", submission.JobId, TaskList(submission.Tasks)});
+  }
+  for (const auto& [task, state] : plan.TaskStarts) {
+    text += Line({"task_start", std::to_string(task), std::to_string(state)});
   }
   for (const std::string& job : plan.MergeJobs) text += Line({"merge_job", job});
   ReplaceFile(PlanFile(folder), text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ struct TClusterPlan {
   std::vector<std::pair<std::string, std::string>> NodeKinds;
   // The random generator's state where a local run's first entry starts.
   uint32_t RandomStart = 0;
+  // Tasks submitted again to start elsewhere than a run of passing entries before them would:
+  // task, state.
+  std::map<int, uint32_t> TaskStarts;
   std::vector<TSubmission> Submissions;  // in order; a later one runs tasks again
   std::vector<std::string> MergeJobs;
 

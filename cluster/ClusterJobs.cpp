@@ -1,5 +1,7 @@
 #include "cluster/ClusterJobs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "candidates/SysUtils.h"
@@ -138,8 +140,16 @@ void SubmitRun(const std::string& folder, TClusterPlan& plan) {
   WritePlan(folder, plan);
 }
 
-void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks) {
-  --plan.RetriesLeft;
+void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks,
+                   bool retry) {
+  if (retry) --plan.RetriesLeft;
+  // A result of the old start must not stand in for one that the new task fails to write.
+  for (const int task : tasks) {
+    unlink(TaskResultFile(folder, task).c_str());
+    unlink(TaskJsonFile(folder, task).c_str());
+  }
+  // The tasks read their starts from the plan.
+  WritePlan(folder, plan);
   std::vector<std::string> jobs;
   if (plan.Kind == TClusterKind::Validation) {
     jobs.push_back(SubmitTasks(folder, plan, tasks, {}));

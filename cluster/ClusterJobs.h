@@ -12,8 +12,11 @@
 // (afterany, so that it runs however the tasks end); records both in the plan, which it writes.
 void SubmitRun(const std::string& folder, TClusterPlan& plan);
 
-// Submits `tasks` again and a new merge job after them, one retry fewer; writes the plan.
-void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks);
+// Submits `tasks` again and a new merge job after them, their old results removed; one retry
+// fewer when `retry` (tasks that left no result), none for tasks that must start elsewhere.
+// Writes the plan.
+void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks,
+                   bool retry);
 
 // The tasks that have written no result.
 std::vector<int> TasksWithoutResult(const std::string& folder, const TClusterPlan& plan);

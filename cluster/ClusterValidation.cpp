@@ -105,6 +105,8 @@ uint64_t PassingEntryDraws(const TClusterValidationSettings& settings) {
 }
 
 uint32_t TaskRandomStart(const TClusterPlan& plan, int task) {
+  const auto moved = plan.TaskStarts.find(task);
+  if (moved != plan.TaskStarts.end()) return moved->second;
   const std::vector<std::size_t> entries = plan.TaskEntries(task);
   const uint64_t before = entries.empty() ? plan.Entries.size() : entries.front();
   return AdvanceRandomState(plan.RandomStart, before * PassingEntryDraws(plan.Validation));
@@ -135,6 +137,27 @@ TTaskResult ValidateTask(const TClusterPlan& plan, int task, uint32_t start,
                                  LibraryOf(entry.Name)});
   }
   return result;
+}
+
+std::optional<TChainBreak> FirstChainBreak(const std::string& folder, const TClusterPlan& plan) {
+  uint32_t state = plan.RandomStart;
+  for (int task = 0; task < plan.TaskCount(); ++task) {
+    const std::optional<TTaskResult> result = ReadTaskResult(folder, task);
+    // A task without a complete result draws nothing, as an entry whose process died.
+    if (!result || result->Validation.size() != plan.TaskEntries(task).size()) continue;
+    if (result->RandomStart != state) return TChainBreak{task, state};
+    state = result->RandomEnd;
+  }
+  return std::nullopt;
+}
+
+void MoveTaskStarts(TClusterPlan& plan, const TChainBreak& chainBreak) {
+  const uint64_t draws = PassingEntryDraws(plan.Validation);
+  uint32_t state = chainBreak.State;
+  for (int task = chainBreak.Task; task < plan.TaskCount(); ++task) {
+    plan.TaskStarts[task] = state;
+    state = AdvanceRandomState(state, plan.TaskEntries(task).size() * draws);
+  }
 }
 
 std::string RunLogSystemLine() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,29 @@
 // would have reached if every entry before it passed (an entry that passes takes the same number
 // of draws whatever it is). The merge follows the chain: a task whose start differs from where
 // the entries before it really left the generator (an earlier entry failed, and drew less) is
-// validated again, from the right state, by the merge itself.
+// validated again from the right state: by the merge job, as a new array of the tasks from there
+// on; by a merge run by hand, in its own process.
 
 TValidationSettings EngineSettings(const TClusterValidationSettings& settings);
 
 // The draws a passing entry takes under these settings.
 uint64_t PassingEntryDraws(const TClusterValidationSettings& settings);
 
-// Where task `task` starts: plan.RandomStart advanced by the draws of the entries before it.
+// Where task `task` starts: where the plan moved it, or else plan.RandomStart advanced by the
+// draws of the entries before it.
 uint32_t TaskRandomStart(const TClusterPlan& plan, int task);
+
+// The first task whose result started elsewhere than the entries before it left the generator,
+// and the state it should have started from; none when the chain holds.
+struct TChainBreak {
+  int Task = 0;
+  uint32_t State = 0;
+};
+std::optional<TChainBreak> FirstChainBreak(const std::string& folder, const TClusterPlan& plan);
+
+// Makes the broken task start from the right state, and every task after it from where a run of
+// passing entries from there would be, for submitting them again.
+void MoveTaskStarts(TClusterPlan& plan, const TChainBreak& chainBreak);
 
 // Validates `entries` from the generator state `start` as the plan's settings say (supervised,
 // each entry isolated, or in this process), telling `listener`, and returns what a task

@@ -63,8 +63,11 @@ sed -n 2p "$work/block.txt" | grep -q '^OS: ".*". CPU :".* / .*".$' || fail "sys
 diff <(lines_of "$work/local.json"; echo) <(sed -n '3,$p' "$work/block.txt") ||
   fail "the log's lines differ from the local run's"
 grep -q $'^StrToInt32_FAULTY_Pas_1_a\t.\tFailed$' "$work/block.txt" || fail "the faulty entry passed"
-grep -q "validated again from the random generator's state" "$work"/validation/logs/merge-*.out ||
-  fail "the tasks after the failing entry were not validated again"
+# The tasks after the failing entry ran again, as a second array, from where it left the generator.
+grep -q $'^submission\t[0-9]*\t4,5$' "$work/validation/cluster.plan" ||
+  fail "the tasks after the failing entry were not submitted again"
+grep -q "tasks 4 to 5 submitted again from the random generator's state" \
+  "$work"/validation/logs/merge-*.out || fail "the first merge job did not say why"
 "$cli" report "$merged_json" >/dev/null || fail "report does not read the merged document"
 
 # --- a benchmark of three entries on the one partition, in the precise mode

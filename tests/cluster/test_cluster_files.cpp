@@ -125,6 +125,7 @@ TEST(ClusterFiles, APlanComesBackAsItWasWritten) {
   plan.RandomStart = 4000000000u;
   plan.Submissions = {{"12", {0, 1}}, {"15", {1}}};
   plan.MergeJobs = {"13", "16"};
+  plan.TaskStarts = {{1, 77u}, {2, 4294967295u}};
   WritePlan(folder.Path(), plan);
   const TClusterPlan read = ReadPlan(folder.Path());
   EXPECT_EQ(read.Kind, plan.Kind);
@@ -147,6 +148,7 @@ TEST(ClusterFiles, APlanComesBackAsItWasWritten) {
   EXPECT_EQ(read.Submissions[1].JobId, "15");
   EXPECT_EQ(read.Submissions[0].Tasks, (std::vector<int>{0, 1}));
   EXPECT_EQ(read.MergeJobs, plan.MergeJobs);
+  EXPECT_EQ(read.TaskStarts, plan.TaskStarts);
   EXPECT_EQ(read.TaskCount(), 2);  // a benchmark task per kind of node
 }
 

@@ -185,4 +185,24 @@ TEST(ClusterValidation, EachTargetGetsItsDocumentAndARunLogBlockAppended) {
   EXPECT_EQ(document["context"]["mode"].String(), U"faster");
 }
 
+TEST(ClusterValidation, TheFirstBreakOfTheChainMovesTheStartsOfEveryTaskFromThereOn) {
+  TMergeFixture fixture;
+  TClusterPlan& plan = fixture.Plan;
+  plan.Validation = {true, true, false, 1, 10, "supervised"};
+  const uint64_t draws = PassingEntryDraws(plan.Validation);
+  const TTaskResult first = MadeResult(plan, 0, plan.RandomStart, "T1");
+  WriteTaskResult(fixture.Folder.Path(), first);
+  // Task 1 left no result: it draws nothing, so task 2 should have started where task 0 ended.
+  WriteTaskResult(fixture.Folder.Path(), MadeResult(plan, 2, TaskRandomStart(plan, 2), "T1"));
+  const std::optional<TChainBreak> chainBreak = FirstChainBreak(fixture.Folder.Path(), plan);
+  ASSERT_TRUE(chainBreak);
+  EXPECT_EQ(chainBreak->Task, 2);
+  EXPECT_EQ(chainBreak->State, first.RandomEnd);
+  MoveTaskStarts(plan, *chainBreak);
+  EXPECT_EQ(TaskRandomStart(plan, 2), first.RandomEnd);
+  EXPECT_EQ(TaskRandomStart(plan, 1), AdvanceRandomState(plan.RandomStart, 2 * draws));
+  WriteTaskResult(fixture.Folder.Path(), MadeResult(plan, 2, first.RandomEnd, "T1"));
+  EXPECT_FALSE(FirstChainBreak(fixture.Folder.Path(), plan));
+}
+
 }  // namespace
