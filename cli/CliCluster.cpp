@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <fstream>
@@ -352,6 +353,7 @@ int MergeValidationRun(const std::string& folder, const TClusterPlan& plan) {
 
 int MergeBenchmarkRun(const std::string& folder, const TClusterPlan& plan) {
   bool allBenchmarked = true;
+  std::vector<std::string> documents;
   for (int task = 0; task < plan.TaskCount(); ++task) {
     const auto& [how, value] = plan.NodeKinds[static_cast<std::size_t>(task)];
     const std::optional<TTaskResult> result = ReadTaskResult(folder, task);
@@ -364,10 +366,17 @@ int MergeBenchmarkRun(const std::string& folder, const TClusterPlan& plan) {
     }
     const std::string stem = folder + "/StrToInt32_" + result->Run.Version + "_Benchmark_" +
                              TargetFileNamePart(result->Run.Target);
+    // Kinds of node with the same processor class share the run log, each with its own block,
+    // and get a document each.
+    std::string documentName = stem + ".json";
+    if (std::find(documents.begin(), documents.end(), documentName) != documents.end()) {
+      documentName = stem + "_" + TargetFileNamePart(value) + ".json";
+    }
+    documents.push_back(documentName);
     std::ifstream json(TaskJsonFile(folder, task), std::ios::binary);
     std::ostringstream document;
     document << json.rdbuf();
-    ReplaceFile(stem + ".json", document.str());
+    ReplaceFile(documentName, document.str());
     std::vector<std::string> block = {RunLogHeader("benchmark", kProgram), result->SystemLine};
     block.insert(block.end(), result->ReportLines.begin(), result->ReportLines.end());
     block.emplace_back();
@@ -377,7 +386,7 @@ int MergeBenchmarkRun(const std::string& folder, const TClusterPlan& plan) {
       std::cout << line << '\n';
       allBenchmarked = allBenchmarked && line.find("\tFailed\t") == std::string::npos;
     }
-    std::cerr << kProgram << ": wrote " << stem << ".json and " << stem << ".txt\n";
+    std::cerr << kProgram << ": wrote " << documentName << " and " << stem << ".txt\n";
   }
   return allBenchmarked ? kExitSuccess : kExitNegativeVerdict;
 }
@@ -389,7 +398,8 @@ int RunMerge(const TCliArguments& args) {
     const std::vector<int> missing = TasksWithoutResult(folder, plan);
     if (!missing.empty() && plan.RetriesLeft > 0) {
       ResubmitTasks(folder, plan, missing, true);
-      std::cerr << kProgram << ": " << missing.size() << " tasks without a result submitted again"
+      std::cerr << kProgram << ": " << missing.size() << (missing.size() == 1 ? " task" : " tasks")
+                << " without a result submitted again"
                 << " as job " << plan.Submissions.back().JobId << ", merge job "
                 << plan.MergeJobs.back() << '\n';
       return kExitSuccess;

@@ -96,7 +96,12 @@ const TQueuedTask* QueuedEntry(const TClusterPlan& plan, const std::vector<TQueu
   return nullptr;
 }
 
+// What a task is about: its entries, or for a benchmark the kind of node it runs on.
 std::string EntryList(const TClusterPlan& plan, int task) {
+  if (plan.Kind == TClusterKind::Benchmark) {
+    const auto& [how, value] = plan.NodeKinds[static_cast<std::size_t>(task)];
+    return how + " " + value;
+  }
   std::string list;
   for (const std::size_t index : plan.TaskEntries(task)) {
     list += (list.empty() ? "" : ", ") + plan.Entries[index];

@@ -2,7 +2,8 @@
 # generated in a temporary folder, munged, slurmctld and slurmd started in the foreground under
 # PIDs this shell knows, and stopped again by slurm_stop, which the caller's EXIT trap runs.
 #
-# slurm_start FOLDER [CPUS]   CPUS: the node's size (default: the machine's, from slurmd -C)
+# slurm_start FOLDER [CPUS]   CPUS: the node's size (default: the machine's, from slurmd -C); the
+#                             node has the feature "s32node", its partition is "main"
 # slurm_stop
 # Clients find the controller through SLURM_CONF, exported by slurm_start.
 
@@ -86,7 +87,7 @@ SlurmctldTimeout=30
 SlurmdTimeout=30
 MinJobAge=600
 SchedulerParameters=sched_interval=1
-NodeName=$node NodeAddr=127.0.0.1 $node_size State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 $node_size Feature=s32node State=UNKNOWN
 PartitionName=main Nodes=$node Default=YES MaxTime=INFINITE State=UP
 CONF
   export SLURM_CONF="$folder/slurm.conf"

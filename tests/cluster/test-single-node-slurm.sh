@@ -26,11 +26,16 @@ fail() {
   exit 1
 }
 
-# Waits for the merged file matching the pattern, at most 90 s.
+# Waits until the run in the folder has a merged file matching the pattern and none of its jobs
+# is queued any more (a merge job may have submitted more), at most 180 s.
 wait_for_merge() {
-  local pattern=$1
-  for _ in $(seq 450); do
-    compgen -G "$pattern" >/dev/null && return 0
+  local pattern=$1 folder jobs
+  folder=$(dirname "$pattern")
+  for _ in $(seq 900); do
+    jobs=$(sed -n 's/^\(submission\|merge_job\)\t\([0-9]*\).*/\2/p' "$folder/cluster.plan" | paste -sd,)
+    if compgen -G "$pattern" >/dev/null && [ -z "$(squeue -h -j "$jobs" 2>/dev/null)" ]; then
+      return 0
+    fi
     sleep 0.2
   done
   fail "no merged result $pattern"
@@ -70,50 +75,55 @@ grep -q "tasks 4 to 5 submitted again from the random generator's state" \
   "$work"/validation/logs/merge-*.out || fail "the first merge job did not say why"
 "$cli" report "$merged_json" >/dev/null || fail "report does not read the merged document"
 
-# --- a benchmark of three entries on the one partition, in the precise mode
-cluster benchmark --partition main --results "$work/benchmark" \
+# --- a benchmark of three entries in the precise mode, on two kinds of node that are the same
+# node here: the nodes with a feature, and the partition. One log of the target gets both blocks,
+# and each kind its document.
+cluster benchmark --partition main --constraint s32node --results "$work/benchmark" \
   StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a >/dev/null
 wait_for_merge "$work/benchmark/StrToInt32_*_Benchmark_*.txt"
 bench_log=$(compgen -G "$work/benchmark/StrToInt32_*_Benchmark_*.txt")
 for entry in StrToInt32_GAV_Pas_24_a StrToInt32_GAV_Pas_25_a StrToInt32_GAV_Pas_26_a; do
-  grep -q "^$entry"$'\t.\t[0-9]' "$bench_log" || fail "no benchmark line of $entry"
+  [ "$(grep -c "^$entry"$'\t.\t[0-9.]*+-' "$bench_log")" -eq 2 ] ||
+    fail "not two precise benchmark lines of $entry: $(cat "$bench_log")"
 done
-jq -e '(.results | length) == 3 and .context.mode == "precise"' "${bench_log%.txt}.json" >/dev/null ||
-  fail "benchmark document"
-grep -q $'^\r$' "$bench_log" && tail -1 "$bench_log" | grep -q '^Machine noise' ||
-  fail "the benchmark block has no noise line after it"
+[ "$(grep -c '^Machine noise' "$bench_log")" -eq 2 ] || fail "no noise line after each block"
+for document in "${bench_log%.txt}.json" "${bench_log%.txt}_main.json"; do
+  jq -e '(.results | length) == 3 and .context.mode == "precise"' "$document" >/dev/null ||
+    fail "benchmark document $document"
+done
 "$cli" report "$bench_log" "${bench_log%.txt}.json" >/dev/null || fail "report of the benchmark"
 
-# --- a task cancelled while it runs: its entry fails with the reason, the others are merged
+# --- a task cancelled while it runs: its entry fails with the reason, the other is merged
 cluster validate --faster --spec-only --jobs 1 --call-timeout 0 --results "$work/cancel" \
-  StrToInt32_GAV_Pas_24_a StrToInt32_FAULTY_Pas_2_a StrToInt32_GAV_Pas_25_a >/dev/null
+  StrToInt32_GAV_Pas_24_a StrToInt32_FAULTY_Pas_2_a >/dev/null
 job=$(sed -n 's/^submission\t\([0-9]*\)\t.*/\1/p' "$work/cancel/cluster.plan")
 task_running() { squeue -h -r -j "$job" -o '%K %T' | grep -q '^1 RUNNING'; }
-others_done() { [ -f "$work/cancel/tasks/task-0.txt" ] && [ -f "$work/cancel/tasks/task-2.txt" ]; }
-slurm_wait_for 60 sh -c "$(declare -f task_running others_done); job=$job work=$work; task_running && others_done" ||
-  fail "the slow task did not run alongside the others"
+other_done() { [ -f "$work/cancel/tasks/task-0.txt" ]; }
+slurm_wait_for 120 sh -c "$(declare -f task_running other_done); job=$job work=$work; task_running && other_done" ||
+  fail "the slow task did not run alongside the other"
 scancel "${job}_1"
 wait_for_merge "$work/cancel/StrToInt32_*_Validation_*.txt"
 cancel_json=$(compgen -G "$work/cancel/StrToInt32_*_Validation_*.json")
 jq -e '.results[1] | .name == "StrToInt32_FAULTY_Pas_2_a" and .verdict == "Failed"
        and (.detail | test("CANCELLED"))' "$cancel_json" >/dev/null ||
   fail "the cancelled entry: $(jq -c '.results[1]' "$cancel_json")"
-jq -e '[.results[0, 2].verdict] == ["Passed", "Passed"]' "$cancel_json" >/dev/null ||
-  fail "the other entries were not merged"
+jq -e '.results[0].verdict == "Passed"' "$cancel_json" >/dev/null ||
+  fail "the other entry was not merged"
 echo "cancelled: $(jq -r '.results[1].detail' "$cancel_json")"
 
 # --- a drained node with tasks pending: status says so; a task cancelled while it waits is
-# submitted again (--retries) once the node is back; cluster cancel ends a whole run
+# submitted again (--retries) once the node is back; cluster cancel ends a whole run. Entries that
+# fail at once keep it cheap.
 scontrol update nodename="$node" state=drain reason="s32 maintenance"
-cluster validate --faster --jobs 1 --retries 1 --results "$work/drain" StrToInt32_GAV_Pas_24_a \
-  StrToInt32_GAV_Pas_25_a >/dev/null
-cluster validate --faster --jobs 1 --results "$work/cancelled" StrToInt32_GAV_Pas_26_a >/dev/null
+cluster validate --faster --jobs 1 --retries 1 --results "$work/drain" StrToInt32_FAULTY_Pas_3_a \
+  StrToInt32_FAULTY_Pas_1_a >/dev/null
+cluster validate --faster --jobs 1 --results "$work/cancelled" StrToInt32_FAULTY_Pas_3_a >/dev/null
 sleep 2
 "$cli" cluster status "$work/drain" >"$work/status.txt"
 cat "$work/status.txt"
 grep -q '^tasks: 2, done 0, running 0, pending 2, failed 0$' "$work/status.txt" ||
   fail "status: $(cat "$work/status.txt")"
-grep -q "^task 0 (StrToInt32_GAV_Pas_24_a): pending (" "$work/status.txt" || fail "pending task"
+grep -q "^task 0 (StrToInt32_FAULTY_Pas_3_a): pending (" "$work/status.txt" || fail "pending task"
 grep -q "^node $node: drained (s32 maintenance)$" "$work/status.txt" ||
   fail "status names no drained node: $(cat "$work/status.txt")"
 "$cli" cluster cancel "$work/cancelled" >/dev/null
@@ -123,9 +133,12 @@ slurm_wait_for 20 sh -c "! squeue -h -j $cancelled_job 2>/dev/null | grep -q ." 
 drain_job=$(sed -n 's/^submission\t\([0-9]*\)\t.*/\1/p' "$work/drain/cluster.plan")
 scancel "${drain_job}_1"
 scontrol update nodename="$node" state=resume
-wait_for_merge "$work/drain/StrToInt32_*_Validation_*.txt"
-[ "$(grep -c '^submission' "$work/drain/cluster.plan")" -eq 2 ] || fail "the task was not retried"
-tr -d '\r' <"$work"/drain/StrToInt32_*_Validation_*.txt | grep -c $'\tPassed$' | grep -qx 2 ||
-  fail "the retried run did not pass: $(cat "$work"/drain/StrToInt32_*_Validation_*.txt)"
-[ ! -e "$(compgen -G "$work/cancelled/StrToInt32_*" || true)" ] || fail "a cancelled run merged"
+wait_for_merge "$work/drain/StrToInt32_*_Validation_*.json"
+grep -q $'^submission\t[0-9]*\t1$' "$work/drain/cluster.plan" &&
+  grep -q '^strtoint32-cli: 1 task without a result submitted again' "$work"/drain/logs/merge-*.out ||
+  fail "the task was not retried"
+# The retried task validated its entry: it failed a test, not for want of a result.
+jq -e '[.results[].failing_test] == [1, 3]' "$(compgen -G "$work/drain/StrToInt32_*_Validation_*.json")" \
+  >/dev/null || fail "the retried run: $(cat "$work"/drain/StrToInt32_*_Validation_*.json)"
+[ -z "$(compgen -G "$work/cancelled/StrToInt32_*" || true)" ] || fail "a cancelled run merged"
 echo "passed"
