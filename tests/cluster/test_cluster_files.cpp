@@ -218,4 +218,68 @@ TEST(ClusterFiles, AppendingToARunLogKeepsItsOldBytesAndEndsEveryNewLineInCrLf) 
   EXPECT_EQ(Content(log), "first\r\n\r\nby hand\nno break\r\nsecond\r\n");
 }
 
+// Slurm's programs played by scripts in a folder put first in PATH.
+class TFakeSlurm {
+ public:
+  TFakeSlurm() : path_(getenv("PATH")) {
+    setenv("PATH", (folder_.Path() + ":" + path_).c_str(), 1);
+  }
+  ~TFakeSlurm() { setenv("PATH", path_.c_str(), 1); }
+  void Program(const std::string& name, const std::string& body) {
+    const std::string file = folder_.Path() + "/" + name;
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+
+ private:
+  TTemporaryFolder folder_;
+  std::string path_;
+};
+
+TEST(ClusterFiles, HowATaskEndedComesFromTheAccountingOrElseFromTheController) {
+  TFakeSlurm slurm;
+  slurm.Program("sacct", "[ \"$5\" = 12_3 ] && echo 'OUT_OF_MEMORY|0:125'");
+  slurm.Program("scontrol", "exit 1");
+  EXPECT_EQ(EndedTaskReason("12", 3), "the Slurm task ended OUT_OF_MEMORY (exit code 0:125)");
+  slurm.Program("sacct", "echo 'sacct: error: Slurm accounting storage is disabled' >&2; exit 1");
+  slurm.Program("scontrol",
+                "echo 'JobId=13 ArrayJobId=12 ArrayTaskId=3 JobState=TIMEOUT Reason=TimeLimit "
+                "Dependency=(null) ExitCode=0:15 RunTime=00:10:00'");
+  EXPECT_EQ(EndedTaskReason("12", 3),
+            "the Slurm task ended TIMEOUT (TimeLimit, exit code 0:15; from scontrol, no "
+            "accounting)");
+  slurm.Program("scontrol", "echo 'slurm_load_jobs error: Invalid job id specified' >&2; exit 1");
+  EXPECT_EQ(EndedTaskReason("12", 3), "");
+}
+
+TEST(ClusterFiles, StatusCountsTheTasksFromTheQueueAndTheFolderAndNamesUnavailableNodes) {
+  const TTemporaryFolder folder;
+  std::filesystem::create_directories(folder.Path() + "/tasks");
+  TClusterPlan plan;
+  plan.Program = "/bin/false";
+  plan.Entries = {"E_a", "E_b", "E_c", "E_d", "E_e"};
+  plan.Submissions = {{"12", {0, 1, 2, 3, 4}}, {"15", {4}}};
+  TTaskResult done;
+  done.Task = 1;
+  done.Validation = {{"E_b", '0', true, 0, "", std::nullopt, ""}};
+  WriteTaskResult(folder.Path(), done);
+  TFakeSlurm slurm;
+  // Task 4 of the first array is an old copy: the second array runs it now.
+  slurm.Program("squeue",
+                "echo '12|0|RUNNING|None|n3'; echo '12|2|PENDING|ReqNodeNotAvail, "
+                "UnavailableNodes:n7|'; echo '12|4|PENDING|Priority|'; "
+                "echo '15|4|PENDING|Dependency|'");
+  slurm.Program("sacct", "echo 'NODE_FAIL|0:0'");
+  slurm.Program("sinfo", "echo 'n7|drained|bad DIMM'; echo 'n9|down|Not responding'");
+  const std::vector<std::string> expected = {
+      "tasks: 5, done 1, running 1, pending 2, failed 1",
+      "task 0 (E_a): running on n3",
+      "task 2 (E_c): pending (ReqNodeNotAvail, UnavailableNodes:n7)",
+      "task 3 (E_d): failed: the Slurm task ended NODE_FAIL (exit code 0:0)",
+      "task 4 (E_e): pending (Dependency)",
+      "node n7: drained (bad DIMM)",
+      "node n9: down (Not responding)"};
+  EXPECT_EQ(StatusLines(folder.Path(), plan), expected);
+}
+
 }  // namespace
