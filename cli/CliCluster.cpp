@@ -498,6 +498,7 @@ const TCliCommand ClusterCommand = {
     "  result gives its entries \"Failed\" with the reason. The merged lines go to standard "
     "output.\n"
     "cluster status DIR: tasks done, running, pending and failed, and nodes that are unavailable.\n"
-    "cluster cancel DIR: cancels the run's jobs.\n",
+    "cluster cancel DIR: cancels the run's jobs.\n"
+    "cluster task DIR K: what the job script runs, task K of the run.\n",
     kClusterOptions,
     RunCluster};
