@@ -50,8 +50,9 @@ std::string SubmitTasks(const std::string& folder, const TClusterPlan& plan,
   std::vector<std::string> args = {
       "--job-name=" + JobName(plan), "--array=" + ArrayList(tasks),
       "--output=" + SlurmFileName(LogsFolder(folder)) + "/task-%a.out"};
-  args.insert(args.end(), extra.begin(), extra.end());
+  // The kind of node after the user's options, so that it holds where both name a partition.
   args.insert(args.end(), plan.SbatchWords.begin(), plan.SbatchWords.end());
+  args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(TaskScript(folder));
   return SubmitJob(args);
 }

@@ -3,8 +3,6 @@
 #include <locale.h>
 #include <time.h>
 
-#include <fstream>
-#include <map>
 #include <sstream>
 
 #include "candidates/SysUtils.h"
