@@ -26,6 +26,7 @@ extern const TCliCommand BenchmarkCommand;
 extern const TCliCommand SysinfoCommand;
 extern const TCliCommand CompareCommand;
 extern const TCliCommand ReportCommand;
+extern const TCliCommand ClusterCommand;
 
 // The entries named, in the order named, or every entry when none is named; TUsageError for an
 // unknown name.

@@ -32,7 +32,7 @@ const TCliCommand SysinfoCommand = {
 
 const TCliCommand* const kCommands[] = {&ListCommand,     &ConvertCommand,   &SetsCommand,
                                         &ValidateCommand, &BenchmarkCommand, &SysinfoCommand,
-                                        &CompareCommand,  &ReportCommand};
+                                        &CompareCommand,  &ReportCommand,    &ClusterCommand};
 
 constexpr const char* kExitCodesHelp =
     "Exit codes: 0 success; 1 an entry failed its validation or its benchmark; 2 a usage error;\n"

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # chromium: the tests open the HTML report in it, as a user would.
+# slurm-wlm, munge: the cluster commands' test starts a single-node Slurm of its own.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core chromium jq
-          dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
+          dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
+          slurm-wlm munge)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the test suite (the long full validations and the
-# full unattended benchmark excepted: `ctest --test-dir build -L long` runs those). Three builds:
+# full unattended benchmark excepted: `ctest --test-dir build -L long` runs those). The cluster
+# commands' test (label slurm) starts a single-node Slurm of its own when Slurm and munge are
+# installed and the script runs as root, and is skipped otherwise. Three builds:
 #   build/          the program as users get it, with the assembler candidates;
 #   build-portable/ the C++ versions of the IA32 candidates, as hosts other than x86-64 build them;
 #   build-fuzz/     clang with libFuzzer, for a short differential fuzzing run.

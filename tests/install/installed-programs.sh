@@ -98,13 +98,17 @@ completions=$(bash -c '
     complete_line "strtoint32-cli benchmark StrToInt32_NEB_IA32_7"
     complete_line "strtoint32-cli convert --candidate StrToInt32_RTL"
     complete_line "strtoint32-cli sets "
+    complete_line "strtoint32-cli cluster "
+    complete_line "strtoint32-cli cluster validate --faster StrToInt32_RTL"
   ' completion "$prefix/share/bash-completion/completions/strtoint32-cli")
-expected_completions="strtoint32-cli |--help --version benchmark compare convert list report sets sysinfo validate
+expected_completions="strtoint32-cli |--help --version benchmark cluster compare convert list report sets sysinfo validate
 strtoint32-cli validate --sp|--spec-only
 strtoint32-cli validate --format |csv json text
 strtoint32-cli benchmark StrToInt32_NEB_IA32_7|StrToInt32_NEB_IA32_7_a StrToInt32_NEB_IA32_7_b StrToInt32_NEB_IA32_7_c StrToInt32_NEB_IA32_7_d
 strtoint32-cli convert --candidate StrToInt32_RTL|StrToInt32_RTL_Pas_1_a
-strtoint32-cli sets |1 2 3"
+strtoint32-cli sets |1 2 3
+strtoint32-cli cluster |benchmark cancel merge status validate
+strtoint32-cli cluster validate --faster StrToInt32_RTL|StrToInt32_RTL_Pas_1_a"
 [ "$completions" = "$expected_completions" ] || fail "completions:
 $completions"
 
