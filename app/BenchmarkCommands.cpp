@@ -6,10 +6,10 @@
 #include <optional>
 #include <span>
 
-#include "app/RunLog.h"
 #include "benchmark/BenchmarkLine.h"
 #include "progress/EngineProgress.h"
 #include "results/EngineResults.h"
+#include "results/RunLog.h"
 
 namespace {
 

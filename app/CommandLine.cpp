@@ -7,8 +7,8 @@
 
 #include "app/BenchmarkCommands.h"
 #include "app/MainFormController.h"
-#include "app/RunLog.h"
 #include "app/ValidationCommands.h"
+#include "results/RunLog.h"
 #include "supervision/StopSignals.h"
 
 namespace {

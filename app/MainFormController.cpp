@@ -6,12 +6,12 @@
 
 #include "app/BenchmarkCommands.h"
 #include "app/CommandLine.h"
-#include "app/RunLog.h"
 #include "app/Settings.h"
 #include "app/ValidationCommands.h"
 #include "benchmark/SubBench.h"
 #include "candidates/SysUtils.h"
 #include "data/BenchmarkData.h"
+#include "results/RunLog.h"
 #include "startup/CandidateLibraries.h"
 #include "supervision/IsolatedValidation.h"
 #include "supervision/SupervisedBenchmark.h"

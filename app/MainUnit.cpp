@@ -48,10 +48,10 @@
 #include "app/MainFormController.h"
 #include "app/PrintedPages.h"
 #include "app/ReportColumns.h"
-#include "app/RunLog.h"
 #include "app/WindowColours.h"
 #include "candidates/SysUtils.h"
 #include "registry/FunctionRegistry.h"
+#include "results/RunLog.h"
 #include "validation/FailureReport.h"
 
 namespace {

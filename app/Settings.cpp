@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/MainFormController.h"
-#include "app/RunLog.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "candidates/SysUtils.h"
+#include "results/RunLog.h"
 #include "validation/WorkerLimit.h"
 
 namespace {

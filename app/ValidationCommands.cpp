@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunLog.h"
-#include "results/EngineResults.h"
 #include "progress/EngineProgress.h"
+#include "results/EngineResults.h"
+#include "results/RunLog.h"
 #include "validation/ValidationTests.h"
 
 namespace {

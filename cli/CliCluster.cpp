@@ -22,6 +22,7 @@
 #include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
 #include "results/EngineResults.h"
+#include "results/RunLog.h"
 #include "startup/CandidateLibraries.h"
 #include "supervision/StopSignals.h"
 #include "supervision/SupervisedBenchmark.h"
@@ -236,7 +237,7 @@ TTaskResult ValidateTaskHere(const TClusterPlan& plan, int task, uint32_t start,
 }
 
 void WriteTaskJson(const std::string& folder, int task, const std::string& document) {
-  ReplaceFile(TaskJsonFile(folder, task), document);
+  ReplaceWholeFile(TaskJsonFile(folder, task), document);
 }
 
 class TTaskBenchmarkListener : public TBenchmarkListener {
@@ -344,7 +345,7 @@ int MergeValidationRun(const std::string& folder, const TClusterPlan& plan) {
       allPassed = allPassed && result.Passed;
     }
   }
-  for (const std::string& file : WriteMergedValidation(folder, merged, kProgram)) {
+  for (const std::string& file : WriteMergedValidation(folder, merged)) {
     std::cerr << kProgram << ": wrote " << file << '\n';
   }
   return allPassed ? kExitSuccess : kExitNegativeVerdict;
@@ -375,12 +376,9 @@ int MergeBenchmarkRun(const std::string& folder, const TClusterPlan& plan) {
     std::ifstream json(TaskJsonFile(folder, task), std::ios::binary);
     std::ostringstream document;
     document << json.rdbuf();
-    ReplaceFile(documentName, document.str());
-    std::vector<std::string> block = {RunLogHeader("benchmark", kProgram), result->SystemLine};
-    block.insert(block.end(), result->ReportLines.begin(), result->ReportLines.end());
-    block.emplace_back();
-    block.push_back(result->LineAfterBlock);
-    AppendLines(stem + ".txt", block);
+    ReplaceWholeFile(documentName, document.str());
+    AppendRunLogBlock(stem + ".txt", RunLogBlock(BenchmarkLogHeader, result->SystemLine,
+                                                 result->ReportLines, {result->LineAfterBlock}));
     for (const std::string& line : result->ReportLines) {
       std::cout << line << '\n';
       allBenchmarked = allBenchmarked && line.find("\tFailed\t") == std::string::npos;

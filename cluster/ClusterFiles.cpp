@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "candidates/SysUtils.h"
+#include "results/RunLog.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ void WritePlan(const std::string& folder, const TClusterPlan& plan) {
     text += Line({"task_start", std::to_string(task), std::to_string(state)});
   }
   for (const std::string& job : plan.MergeJobs) text += Line({"merge_job", job});
-  ReplaceFile(PlanFile(folder), text);
+  ReplaceWholeFile(PlanFile(folder), text);
 }
 
 void WriteTaskResult(const std::string& folder, const TTaskResult& result) {
@@ -289,7 +290,7 @@ void WriteTaskResult(const std::string& folder, const TTaskResult& result) {
   }
   for (const std::string& line : result.ReportLines) text += Line({"report", line});
   if (!result.LineAfterBlock.empty()) text += Line({"after_block", result.LineAfterBlock});
-  ReplaceFile(TaskResultFile(folder, result.Task), text);
+  ReplaceWholeFile(TaskResultFile(folder, result.Task), text);
 }
 
 std::optional<TTaskResult> ReadTaskResult(const std::string& folder, int task) {
@@ -342,45 +343,6 @@ std::optional<TTaskResult> ReadTaskResult(const std::string& folder, int task) {
     }
   }
   return result;
-}
-
-void ReplaceFile(const std::string& fileName, std::string_view content) {
-  const std::string temporary = fileName + "." + std::to_string(getpid()) + ".tmp";
-  const auto fail = [&](int error) {
-    unlink(temporary.c_str());
-    throw Exception("Cannot create file \"" + fileName + "\". " + std::strerror(error));
-  };
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail(errno);
-  while (!content.empty()) {
-    const ssize_t written = write(fd, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      const int error = errno;
-      close(fd);
-      fail(error);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  // A node that fails after the rename must not leave a named file without its content.
-  if (fsync(fd) != 0 || close(fd) != 0) fail(errno);
-  if (rename(temporary.c_str(), fileName.c_str()) != 0) fail(errno);
-}
-
-void AppendLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string content;
-  {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in && errno != ENOENT) {
-      throw Exception("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    }
-    std::ostringstream old;
-    old << in.rdbuf();
-    content = old.str();
-  }
-  if (!content.empty() && content.back() != '\n' && content.back() != '\r') content += "\r\n";
-  for (const std::string& line : lines) content += line + "\r\n";
-  ReplaceFile(fileName, content);
 }
 
 void MakeFolders(const std::string& folder) {

@@ -102,12 +102,5 @@ void WriteTaskResult(const std::string& folder, const TTaskResult& result);
 // None when the task has written no result (yet).
 std::optional<TTaskResult> ReadTaskResult(const std::string& folder, int task);
 
-// Writes `content` to a temporary file beside `fileName` and renames it over the file, so that
-// a reader on another node sees the old content or the new, never a part. Exception "Cannot
-// create file "NAME". REASON" on failure.
-void ReplaceFile(const std::string& fileName, std::string_view content);
-// Appends to a run log: the old content kept byte for byte, CR LF put after a last line that
-// lacks a break, then `lines`, each ending in CR LF; through ReplaceFile.
-void AppendLines(const std::string& fileName, const std::vector<std::string>& lines);
 // Creates `folder` and its parents as needed; Exception with the reason.
 void MakeFolders(const std::string& folder);

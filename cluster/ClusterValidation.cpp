@@ -1,13 +1,11 @@
 #include "cluster/ClusterValidation.h"
 
-#include <locale.h>
-#include <time.h>
-
 #include <sstream>
 
 #include "candidates/SysUtils.h"
 #include "data/BenchmarkData.h"
 #include "results/EngineResults.h"
+#include "results/RunLog.h"
 #include "supervision/IsolatedValidation.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -17,38 +15,6 @@
 #include "validation/ValidationTests.h"
 
 namespace {
-
-// The engine's tests for these settings, in the driver's order: the chain with the state test,
-// the enumerations unless Faster Validation leaves them out, the extended tests when they are on.
-std::vector<const TEngineTest*> EngineTests(const TClusterValidationSettings& settings) {
-  std::vector<const TEngineTest*> tests = ChainWithStateTest();
-  if (!settings.Faster) {
-    tests.insert(tests.end(), ExhaustiveTests().begin(), ExhaustiveTests().end());
-  }
-  if (settings.Extended) {
-    tests.insert(tests.end(), ExtendedEngineTests().begin(), ExtendedEngineTests().end());
-  }
-  return tests;
-}
-
-// The run logs' formats, as the window writes them.
-constexpr char kRunLogHeaderFormat[] =
-    "[%s %s] Running \"%s\" %s version %s with compiler settings: \"%s\".";
-constexpr char kRunLogSystemLineFormat[] = "OS: \"%s\". CPU :\"%s / %s\".";
-
-// `format` applied to the current local time under the user's LC_TIME.
-std::string CurrentTimeText(const char* format) {
-  locale_t userTime = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-  if (userTime == static_cast<locale_t>(0))
-    userTime = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char text[256];
-  const std::size_t length = strftime_l(text, sizeof text, format, &local, userTime);
-  freelocale(userTime);
-  return std::string(text, length);
-}
 
 TMergedTarget& TargetFor(std::vector<TMergedTarget>& targets, const TTaskResult& task,
                          const TClusterPlan& plan) {
@@ -94,7 +60,7 @@ TValidationSettings EngineSettings(const TClusterValidationSettings& settings) {
 
 uint64_t PassingEntryDraws(const TClusterValidationSettings& settings) {
   uint64_t draws = 0;
-  for (const TEngineTest* test : EngineTests(settings)) {
+  for (const TEngineTest* test : ValidationRunTests(settings.Faster, settings.Extended)) {
     if (const TSequenceTest* sequence = test->AsSequence()) {
       draws += sequence->DrawsThrough(sequence->Count());
     }
@@ -158,11 +124,6 @@ void MoveTaskStarts(TClusterPlan& plan, const TChainBreak& chainBreak) {
   }
 }
 
-std::string RunLogSystemLine() {
-  return FormatText(kRunLogSystemLineFormat, OperatingSystemDescription().c_str(),
-                    ProcessorDescription().c_str(), ProcessorFeatureText().c_str());
-}
-
 TMergedValidation MergeValidation(const std::string& folder, const TClusterPlan& plan,
                                   const TMergeSources& sources) {
   TMergedValidation merged;
@@ -217,13 +178,6 @@ TMergedValidation MergeValidation(const std::string& folder, const TClusterPlan&
   return merged;
 }
 
-std::string RunLogHeader(const char* kind, const std::string& program) {
-  const std::string date = CurrentTimeText("%x");
-  const std::string time = CurrentTimeText("%X");
-  return FormatText(kRunLogHeaderFormat, date.c_str(), time.c_str(), program.c_str(), kind,
-                    ProgramVersionText().c_str(), CompilerSettingsText().c_str());
-}
-
 std::string TargetFileNamePart(const std::string& target) {
   std::string part = target;
   for (char& c : part) {
@@ -233,21 +187,19 @@ std::string TargetFileNamePart(const std::string& target) {
 }
 
 std::vector<std::string> WriteMergedValidation(const std::string& folder,
-                                               const TMergedValidation& merged,
-                                               const std::string& program) {
+                                               const TMergedValidation& merged) {
   std::vector<std::string> written;
   for (const TMergedTarget& target : merged.Targets) {
     const std::string stem = folder + "/StrToInt32_" + ProgramVersionText() + "_Validation_" +
                              TargetFileNamePart(target.Context.Run.Target);
     std::ostringstream json;
     WriteJson(json, target.Context, std::span<const TValidationResult>(target.Results));
-    ReplaceFile(stem + ".json", json.str());
-    std::vector<std::string> block = {RunLogHeader("validation", program), target.SystemLine};
+    ReplaceWholeFile(stem + ".json", json.str());
+    std::vector<std::string> lines;
     for (const TValidationResult& result : target.Results) {
-      block.push_back(FormatValidationLine(result.Name, result.Placement, result.Passed));
+      lines.push_back(FormatValidationLine(result.Name, result.Placement, result.Passed));
     }
-    block.emplace_back();
-    AppendLines(stem + ".txt", block);
+    AppendRunLogBlock(stem + ".txt", RunLogBlock(ValidationLogHeader, target.SystemLine, lines));
     written.push_back(stem + ".json");
     written.push_back(stem + ".txt");
   }

@@ -52,9 +52,6 @@ TTaskResult ValidateTask(const TClusterPlan& plan, int task, uint32_t start,
                          const TRunContext& run, const std::string& systemLine,
                          const std::atomic<bool>* stop = nullptr);
 
-// The run log's system line on this machine: operating system, processor, its features.
-std::string RunLogSystemLine();
-
 // The results of one target (processor class) in the order of a local run.
 struct TMergedTarget {
   TValidationContext Context;
@@ -87,11 +84,7 @@ TMergedValidation MergeValidation(const std::string& folder, const TClusterPlan&
 // system line, one validation line per entry and an empty line, each ending in CR LF. The names
 // of the files written.
 std::vector<std::string> WriteMergedValidation(const std::string& folder,
-                                               const TMergedValidation& merged,
-                                               const std::string& program);
-
-// The header line of a validation or benchmark run-log block written now by `program`.
-std::string RunLogHeader(const char* kind, const std::string& program);
+                                               const TMergedValidation& merged);
 
 // A target text as a part of a file name: '/' and control characters made '_'.
 std::string TargetFileNamePart(const std::string& target);

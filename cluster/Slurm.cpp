@@ -12,6 +12,7 @@
 
 #include "candidates/SysUtils.h"
 #include "cluster/ClusterFiles.h"
+#include "results/RunLog.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void WriteJobScript(const std::string& fileName, const std::vector<std::string>&
   std::string command = "exec";
   for (const std::string& word : argv) command += " " + ShellQuoted(word);
   if (withTaskId) command += " \"$SLURM_ARRAY_TASK_ID\"";
-  ReplaceFile(fileName, "#!/bin/sh\nunset STRTOINT32_CANDIDATES\n" + command + "\n");
+  ReplaceWholeFile(fileName, "#!/bin/sh\nunset STRTOINT32_CANDIDATES\n" + command + "\n");
   if (chmod(fileName.c_str(), 0755) != 0) {
     throw Exception("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
   }

@@ -8,23 +8,6 @@
 #include "validation/ValidationRun.h"
 #include "validation/ValidationTests.h"
 
-namespace {
-
-// The driver's tests for these settings: the chain with the state test, then the enumerations
-// unless Faster Validation leaves them out, then the extended tests when they are on.
-std::vector<const TEngineTest*> TestsFor(const TValidationSettings& settings) {
-  std::vector<const TEngineTest*> tests = ChainWithStateTest();
-  if (!settings.FasterValidation) {
-    tests.insert(tests.end(), ExhaustiveTests().begin(), ExhaustiveTests().end());
-  }
-  if (settings.ExtendedValidation) {
-    tests.insert(tests.end(), ExtendedEngineTests().begin(), ExtendedEngineTests().end());
-  }
-  return tests;
-}
-
-}  // namespace
-
 int AvailableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -42,7 +25,7 @@ std::vector<TValidationVerdict> ValidateEntries(std::span<const TFunctionEntry> 
                                                 const std::atomic<bool>* stop) {
   TRunRequest request;
   request.Entries = entries;
-  request.Tests = TestsFor(settings);
+  request.Tests = ValidationRunTests(settings.FasterValidation, settings.ExtendedValidation);
   request.Threads = ValidationThreads(settings);
   request.WorkerPriority = settings.WorkerPriority;
   request.Calls = settings.Calls;

@@ -1108,3 +1108,12 @@ const THexQuadTable& HexQuadTable() {
 std::string FormatValidationLine(const std::string& name, char placementDigit, bool passed) {
   return name + '\t' + placementDigit + '\t' + (passed ? "Passed" : "Failed");
 }
+
+std::vector<const TEngineTest*> ValidationRunTests(bool faster, bool extended) {
+  std::vector<const TEngineTest*> tests = ChainWithStateTest();
+  if (!faster) tests.insert(tests.end(), ExhaustiveTests().begin(), ExhaustiveTests().end());
+  if (extended) {
+    tests.insert(tests.end(), ExtendedEngineTests().begin(), ExtendedEngineTests().end());
+  }
+  return tests;
+}

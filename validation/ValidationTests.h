@@ -89,6 +89,10 @@ const std::vector<const TEngineTest*>& ChainWithStateTest();
 const std::vector<const TEngineTest*>& ExhaustiveTests();
 // The extended tests, numbered from 44.
 const std::vector<const TEngineTest*>& ExtendedEngineTests();
+// The tests a run gives every entry, in order: the chain with the state test, then the
+// enumerations unless `faster` (Faster Validation) leaves them out, then the extended tests when
+// `extended`.
+std::vector<const TEngineTest*> ValidationRunTests(bool faster, bool extended);
 // Test `number`, 1 to 43.
 const TEngineTest& NumberedTest(int number);
 

@@ -208,16 +208,6 @@ TEST(ClusterFiles, ATaskResultComesBackAsItWasWritten) {
   EXPECT_THROW(ReadTaskResult(folder.Path(), 5), Exception);
 }
 
-TEST(ClusterFiles, AppendingToARunLogKeepsItsOldBytesAndEndsEveryNewLineInCrLf) {
-  const TTemporaryFolder folder;
-  const std::string log = folder.Path() + "/log.txt";
-  AppendLines(log, {"first", ""});
-  EXPECT_EQ(Content(log), "first\r\n\r\n");
-  std::ofstream(log, std::ios::binary | std::ios::app) << "by hand\nno break";
-  AppendLines(log, {"second"});
-  EXPECT_EQ(Content(log), "first\r\n\r\nby hand\nno break\r\nsecond\r\n");
-}
-
 // Slurm's programs played by scripts in a folder put first in PATH.
 class TFakeSlurm {
  public:

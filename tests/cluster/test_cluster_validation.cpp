@@ -163,8 +163,8 @@ TEST(ClusterValidation, EachTargetGetsItsDocumentAndARunLogBlockAppended) {
   WriteTaskResult(fixture.Folder.Path(), MadeResult(plan, 2, second.RandomEnd, "T1", false));
   const TMergedValidation merged = MergeValidation(fixture.Folder.Path(), plan, fixture.Sources);
   ASSERT_EQ(merged.Targets.size(), 2u);
-  WriteMergedValidation(fixture.Folder.Path(), merged, "strtoint32-cli");
-  WriteMergedValidation(fixture.Folder.Path(), merged, "strtoint32-cli");
+  WriteMergedValidation(fixture.Folder.Path(), merged);
+  WriteMergedValidation(fixture.Folder.Path(), merged);
   const std::string stem =
       fixture.Folder.Path() + "/StrToInt32_" + merged.Targets[0].Context.Run.Version;
   const std::string log = Content(stem + "_Validation_T1.txt");
@@ -176,7 +176,7 @@ TEST(ClusterValidation, EachTargetGetsItsDocumentAndARunLogBlockAppended) {
   ASSERT_NE(firstBlock, std::string::npos) << log;
   EXPECT_NE(log.find(block, firstBlock + block.size()), std::string::npos) << log;
   EXPECT_TRUE(log.starts_with("[")) << log;
-  EXPECT_NE(log.find("] Running \"strtoint32-cli\" validation version "), std::string::npos);
+  EXPECT_NE(log.find("\" validation version "), std::string::npos) << log;
   const TJson document = TJsonReader::Read(Content(stem + "_Validation_T2.json"));
   const TJsonArray& results = document["results"].Array();
   ASSERT_EQ(results.size(), 2u);

@@ -13,10 +13,10 @@
 
 #include "app/CommandLine.h"
 #include "app/MainFormController.h"
-#include "app/RunLog.h"
 #include "app/ValidationCommands.h"
 #include "benchmark/BenchmarkLine.h"
 #include "candidates/StrToInt32RTLUnit.h"
+#include "results/RunLog.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/shell/FakeMainFormView.h"

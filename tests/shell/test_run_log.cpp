@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RunLog.h"
 #include "candidates/SysUtils.h"
+#include "results/RunLog.h"
 #include "sysinfo/QuilvarCPUID.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/shell/ShellTestSupport.h"

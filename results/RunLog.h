@@ -73,11 +73,23 @@ int ReadFileContent(const std::string& fileName, std::string& content,
 // `newFileMode` less the umask. 0 or the error, as for ReadFileContent.
 int ReplaceFileContent(const std::string& fileName, std::string_view content, mode_t newFileMode);
 
-// Appends one block to the log `fileName`: the header line made from `headerFormat`, the system
-// line, every report line and an empty line, then `linesAfterBlock` (a benchmark's noise verdict),
-// each ending in CR LF, after the log's old content kept byte for byte; `runLogLines` then holds
-// the lines of the file written. "Cannot open file "%s". %s" when an existing log cannot be read,
-// "Cannot create file "%s". %s" when it cannot be written; the file is then unchanged.
+// Replaces the whole content as ReplaceFileContent does, a new file with mode 0666 less the umask;
+// "Cannot create file "%s". %s" on failure.
+void ReplaceWholeFile(const std::string& fileName, std::string_view content);
+
+// One block of a run log: the header line made from `headerFormat`, the system line, every report
+// line and an empty line, then `linesAfterBlock` (a benchmark's noise verdict).
+std::vector<std::string> RunLogBlock(const char* headerFormat, const std::string& systemLine,
+                                     const std::vector<std::string>& reportLines,
+                                     const std::vector<std::string>& linesAfterBlock = {});
+// Appends `block` to the log `fileName`, each line ending in CR LF, after the log's old content
+// kept byte for byte, and returns the lines of the file written. "Cannot open file "%s". %s" when
+// an existing log cannot be read, "Cannot create file "%s". %s" when it cannot be written; the
+// file is then unchanged.
+std::vector<std::string> AppendRunLogBlock(const std::string& fileName,
+                                           const std::vector<std::string>& block);
+// Appends this machine's block (its system line) to the log `fileName`; `runLogLines` then holds
+// the lines of the file written.
 void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
                   const char* headerFormat, const std::vector<std::string>& reportLines,
                   const std::vector<std::string>& linesAfterBlock = {});

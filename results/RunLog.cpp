@@ -1,4 +1,4 @@
-#include "app/RunLog.h"
+#include "results/RunLog.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -407,9 +407,27 @@ int ReplaceFileContent(const std::string& fileName, std::string_view content, mo
   return error;
 }
 
-void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
-                  const char* headerFormat, const std::vector<std::string>& reportLines,
-                  const std::vector<std::string>& linesAfterBlock) {
+void ReplaceWholeFile(const std::string& fileName, std::string_view content) {
+  constexpr mode_t kNewFileMode = 0666;
+  if (const int error = ReplaceFileContent(fileName, content, kNewFileMode)) {
+    RaiseFileError("Cannot create file \"%s\". %s", fileName, error);
+  }
+}
+
+std::vector<std::string> RunLogBlock(const char* headerFormat, const std::string& systemLine,
+                                     const std::vector<std::string>& reportLines,
+                                     const std::vector<std::string>& linesAfterBlock) {
+  std::vector<std::string> block;
+  block.push_back(RunLogHeaderLine(headerFormat));
+  block.push_back(systemLine);
+  block.insert(block.end(), reportLines.begin(), reportLines.end());
+  block.emplace_back();
+  block.insert(block.end(), linesAfterBlock.begin(), linesAfterBlock.end());
+  return block;
+}
+
+std::vector<std::string> AppendRunLogBlock(const std::string& fileName,
+                                           const std::vector<std::string>& block) {
   // The old content stays byte for byte, whatever its line breaks; only a last line without one
   // gets CR LF, so that the new block starts on a line of its own.
   std::string content;
@@ -419,18 +437,16 @@ void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& file
     }
     if (!content.empty() && content.back() != '\n' && content.back() != '\r') content += kCrLf;
   }
-  std::vector<std::string> block;
-  block.push_back(RunLogHeaderLine(headerFormat));
-  block.push_back(RunLogSystemLine());
-  block.insert(block.end(), reportLines.begin(), reportLines.end());
-  block.emplace_back();
-  block.insert(block.end(), linesAfterBlock.begin(), linesAfterBlock.end());
   content += JoinLinesCrLf(block);
-  constexpr mode_t kNewLogMode = 0666;
-  if (const int error = ReplaceFileContent(fileName, content, kNewLogMode)) {
-    RaiseFileError("Cannot create file \"%s\". %s", fileName, error);
-  }
-  runLogLines = SplitLines(content);
+  ReplaceWholeFile(fileName, content);
+  return SplitLines(content);
+}
+
+void AppendRunLog(std::vector<std::string>& runLogLines, const std::string& fileName,
+                  const char* headerFormat, const std::vector<std::string>& reportLines,
+                  const std::vector<std::string>& linesAfterBlock) {
+  runLogLines = AppendRunLogBlock(
+      fileName, RunLogBlock(headerFormat, RunLogSystemLine(), reportLines, linesAfterBlock));
 }
 
 std::string CurrentDirectory() {
@@ -453,8 +469,5 @@ std::string WritableFolder(const std::vector<std::string>& folders) {
 }
 
 void SaveReportLines(const std::string& fileName, const std::vector<std::string>& reportLines) {
-  constexpr mode_t kNewResultsMode = 0666;
-  if (const int error = ReplaceFileContent(fileName, JoinLinesCrLf(reportLines), kNewResultsMode)) {
-    RaiseFileError("Cannot create file \"%s\". %s", fileName, error);
-  }
+  ReplaceWholeFile(fileName, JoinLinesCrLf(reportLines));
 }
