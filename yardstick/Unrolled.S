@@ -13,19 +13,19 @@
    that address the text through rdx. "0x" and "0X" are found where a decimal run of one "0"
    ends in "x" or "X".
 
-   Design 5, two bytes at a time, for texts at an even address (as heap strings are): the aligned
-   16-bit word at an even offset lies inside one aligned word of the text, so it may be read
-   whenever its first byte is a character of the text or its NUL. One table lookup gives two
-   decimal or hexadecimal digits, or a last digit and the NUL, or the NUL; the last digit is
-   taken without a branch (CMOV), so a text has about half as many branches that depend on its
-   length. Everything else (an odd address, blanks, "+", leading zeros, more digits than fit,
-   anything to reject) goes to design 4, which decides it afresh.
+   Design 5, design 4 with the digits from offset 4 on read two bytes at a time when the text
+   lies at an even address (as heap strings do): the aligned 16-bit word at an even offset lies
+   inside one aligned word of the text, so it may be read whenever its first byte is a character
+   of the text or its NUL. One table lookup gives two decimal or hexadecimal digits, or a last
+   digit and the NUL, or the NUL; the last digit is taken without a branch (CMOV), so a longer
+   text passes about half as many branches that depend on its length. Shorter texts, which end
+   before offset 4, and the blanks' copies run as in design 4.
 
    int32_t StrToInt32_S32_IA32_4_a / _5_a(const char* chars = rdi, size_t length = rsi)
    Caller-saved registers only: eax the value, ecx the character (minus "0" in the decimal
-   code, its table value in the hexadecimal code) or the pair, rdx the text after blanks or "+"
-   or a scratch value, r8 a table, r9 0 or -1 for the sign or a scratch value and r10 a bound in
-   the loops. A rejection jumps to RaiseInvalidInteger with rdi and rsi untouched. */
+   code, its table value in the hexadecimal code) or a pair's code, rdx the text after blanks or
+   "+" or a scratch value, r8 a table, r9 0 or -1 for the sign or a scratch value and r10 a bound
+   in the loops. A rejection jumps to RaiseInvalidInteger with rdi and rsi untouched. */
 #include "strtoint32/candidate-asm.h"
 
   .section .note.GNU-stack,"",@progbits
@@ -57,7 +57,7 @@
   ret
 .endm
 
-/* ---- Design 4 ---- */
+/* ---- Design 4, and the routine of both ---- */
 
 /* Moves rdx past the run of bytes equal to the byte repeated in \pattern, a word at a time: the
    aligned word of rdx shifted down to rdx, where the first byte that differs is the first set
@@ -83,10 +83,152 @@
 .L\n\()_\tag\()_done:
 .endm
 
+/* ---- Design 5: the pairs after offset 4 ---- */
+
+/* The decimal pair at \k(%rdi) (r8 the table): two digits more, or the end at \exit. */
+.macro pair_step k, exit, wide=0
+  movzwl \k(%rdi), %ecx
+  movzbl (%r8,%rcx), %ecx
+  cmp $99, %ecx
+  ja \exit
+  .if \wide
+  imul $100, %rax, %rax
+  add %rcx, %rax
+  .else
+  imul $100, %eax, %eax
+  add %ecx, %eax
+  .endif
+.endm
+
+/* The end of a decimal run in the pair whose code is in ecx: a last digit (100 to 109), the NUL
+   (110), or anything else, which goes to \invalid. The last digit is taken without a branch. */
+.macro pair_end invalid, negative
+  lea (%rax,%rax,4), %edx
+  lea -100(%rcx,%rdx,2), %edx
+  cmp $110, %ecx
+  ja \invalid
+  cmovb %edx, %eax
+  result \negative
+.endm
+
+/* The hexadecimal pair at \k(%rdi) (r8 the table): two digits more, or the end at \exit. */
+.macro hex_pair_step k, exit
+  movzwl \k(%rdi), %ecx
+  movzwl (%r8,%rcx,2), %ecx
+  cmp $255, %ecx
+  ja \exit
+  shl $8, %eax
+  or %ecx, %eax
+.endm
+
+/* The end of a hexadecimal run in the pair whose code is in ecx: a last digit (0x100 to 0x10F),
+   the NUL (0x200), or anything else, which goes to \invalid. */
+.macro hex_pair_end invalid, negative
+  mov %eax, %edx
+  shl $4, %edx
+  movzbl %cl, %r9d
+  or %r9d, %edx
+  cmp $0x200, %ecx
+  ja \invalid
+  cmovb %edx, %eax
+  result \negative
+.endm
+
+/* From offset 4 of a text at an even address, the rest of a digit run in pairs (r8 the pair
+   table): \before digits before offset 4, at most \most digits, \hex or decimal. Two digits more
+   while they fit; then the end, a last digit or the NUL, at \tag's end label; a run of more
+   digits (leading zeros) goes on in the single-byte loop. */
+.macro pair_tail n, tag, before, most, hex, negative
+  .if \hex
+  lea S32HexPairs(%rip), %r8
+  .else
+  lea S32DecimalPairs(%rip), %r8
+  .endif
+  .irp k, 4, 6, 8, 10
+  .if \before + \k - 4 + 2 <= \most
+  /* Two digits more fit. */
+  .if \hex
+  hex_pair_step \k, .L\n\()_\tag\()_pair_end
+  .else
+  pair_step \k, .L\n\()_\tag\()_pair_end, (\before+\k-4+2>9)
+  .endif
+  .elseif \before + \k - 4 + 1 == \most
+  /* One digit more fits: two go on in the loop. */
+  movzwl \k(%rdi), %ecx
+  .if \hex
+  movzwl (%r8,%rcx,2), %ecx
+  cmp $255, %ecx
+  .else
+  movzbl (%r8,%rcx), %ecx
+  cmp $99, %ecx
+  .endif
+  ja .L\n\()_\tag\()_pair_last
+  lea \k(%rdi), %rdx
+  jmp .L\n\()_\tag\()_pair_long
+  .elseif \before + \k - 4 == \most
+  /* No digit more fits: only the NUL. */
+  cmpb $0, \k(%rdi)
+  je .L\n\()_\tag\()_pair_full
+  lea \k(%rdi), %rdx
+  jmp .L\n\()_\tag\()_pair_long
+  .endif
+  .endr
+.L\n\()_\tag\()_pair_last:
+  .if \hex
+  hex_pair_end .L\n\()_reject, \negative
+  .elseif \most == \before + 6 + 1
+  /* The tenth decimal digit, in 64 bits, and its bound. */
+  lea (%rax,%rax,4), %rdx
+  lea -100(%rcx,%rdx,2), %rdx
+  cmp $110, %ecx
+  ja .L\n\()_reject
+  cmovb %rdx, %rax
+  mov $0x7FFFFFFF + \negative, %edx
+  cmp %rdx, %rax
+  ja .L\n\()_reject
+  result \negative
+  .endif
+.L\n\()_\tag\()_pair_full:
+  .if \hex == 0
+  mov $0x7FFFFFFF + \negative, %edx
+  cmp %rdx, %rax
+  ja .L\n\()_reject
+  .endif
+  result \negative
+.L\n\()_\tag\()_pair_end:
+  .if \hex
+  hex_pair_end .L\n\()_reject, \negative
+  .else
+  pair_end .L\n\()_reject, \negative
+  .endif
+.L\n\()_\tag\()_pair_long:
+  /* rdx at the first character after the digits that fit: a digit goes on in the loop. */
+  movzbl (%rdx), %ecx
+  mov $-\negative, %r9
+  .if \hex
+  lea .Lhex_values(%rip), %r8
+  movzbl (%r8,%rcx), %ecx
+  cmp $15, %ecx
+  ja .L\n\()_reject
+  jmp .L\n\()_long_hex
+  .else
+  sub $'0', %ecx
+  cmp $9, %ecx
+  ja .L\n\()_reject
+  jmp .L\n\()_long_decimal
+  .endif
+.endm
+
 /* The decimal digits after the first, whose value is in eax, the first at \disp(\base).
    \hex_after_zero: the hexadecimal code for the digits after "0x" at \disp(\base). */
-.macro decimal_digits n, tag, base, disp, negative, hex_after_zero
+.macro decimal_digits n, tag, base, disp, negative, hex_after_zero, tails=0
   .irp k, 1, 2, 3, 4, 5, 6, 7, 8
+  .if \tails && \disp + \k == 4
+  test $1, %dil
+  jnz .L\n\()_\tag\()_bytes
+  pair_tail \n, \tag, (4-\disp), 10, 0, \negative
+.L\n\()_\tag\()_bytes:
+  .endif
   movzbl \disp+\k(%\base), %ecx
   sub $'0', %ecx
   cmp $9, %ecx
@@ -139,7 +281,7 @@
 .endm
 
 /* The hexadecimal digits at \disp(\base), starting at label \start. */
-.macro hex_digits n, start, tag, base, disp, negative
+.macro hex_digits n, start, tag, base, disp, negative, tails=0
 \start:
   lea .Lhex_values(%rip), %r8
   movzbl \disp(%\base), %ecx
@@ -147,6 +289,12 @@
   cmp $15, %eax
   ja .L\n\()_reject
   .irp k, 1, 2, 3, 4, 5, 6, 7
+  .if \tails && \disp + \k == 4
+  test $1, %dil
+  jnz .L\n\()_\tag\()_bytes
+  pair_tail \n, \tag, (4-\disp), 8, 1, \negative
+.L\n\()_\tag\()_bytes:
+  .endif
   movzbl \disp+\k(%\base), %ecx
   movzbl (%r8,%rcx), %ecx
   cmp $15, %ecx
@@ -180,7 +328,7 @@
   jmp .L\n\()_reject
 .endm
 
-.macro single_bytes n
+.macro single_bytes n, tails=0
   placed 0
   function \n
   test %rdi, %rdi
@@ -191,13 +339,13 @@
   sub $'0', %eax
   cmp $9, %eax
   ja .L\n\()_unsigned
-  decimal_digits \n, d0, rdi, 0, 0, .L\n\()_hex2
+  decimal_digits \n, d0, rdi, 0, 0, .L\n\()_hex2, \tails
 .L\n\()_minus:
   movzbl 1(%rdi), %eax
   sub $'0', %eax
   cmp $9, %eax
   ja .L\n\()_minus_prefix
-  decimal_digits \n, dm1, rdi, 1, 1, .L\n\()_hex_minus3
+  decimal_digits \n, dm1, rdi, 1, 1, .L\n\()_hex_minus3, \tails
 .L\n\()_minus_prefix:
   one_char_prefix \n, .L\n\()_hex_minus2
 .L\n\()_unsigned:
@@ -213,10 +361,10 @@
   cmp $'+' - '0', %eax
   je .L\n\()_plus
   jmp .L\n\()_reject
-  hex_digits \n, .L\n\()_hex1, h1, rdi, 1, 0
-  hex_digits \n, .L\n\()_hex2, h2, rdi, 2, 0
-  hex_digits \n, .L\n\()_hex_minus2, hm2, rdi, 2, 1
-  hex_digits \n, .L\n\()_hex_minus3, hm3, rdi, 3, 1
+  hex_digits \n, .L\n\()_hex1, h1, rdi, 1, 0, \tails
+  hex_digits \n, .L\n\()_hex2, h2, rdi, 2, 0, \tails
+  hex_digits \n, .L\n\()_hex_minus2, hm2, rdi, 2, 1, \tails
+  hex_digits \n, .L\n\()_hex_minus3, hm3, rdi, 3, 1, \tails
 
 /* Blanks, then a sign or none: the same code, addressed through rdx. */
 .L\n\()_blanks:
@@ -300,202 +448,5 @@
   endfunc \n
 .endm
 
-/* ---- Design 5 ---- */
-
-/* The decimal pair at \k(%rdi) (r8 the table): two digits more, or the end at \exit. */
-.macro pair_step k, exit, wide=0
-  movzwl \k(%rdi), %ecx
-  movzbl (%r8,%rcx), %ecx
-  cmp $99, %ecx
-  ja \exit
-  .if \wide
-  imul $100, %rax, %rax
-  add %rcx, %rax
-  .else
-  imul $100, %eax, %eax
-  add %ecx, %eax
-  .endif
-.endm
-
-/* The end of a decimal run in the pair whose code is in ecx: a last digit (100 to 109), the NUL
-   (110), or anything else, which design 4 (\fallback) decides. */
-.macro pair_end fallback, negative
-  lea (%rax,%rax,4), %edx
-  lea -100(%rcx,%rdx,2), %edx
-  cmp $110, %ecx
-  ja \fallback
-  cmovb %edx, %eax
-  result \negative
-.endm
-
-/* The hexadecimal pair at \k(%rdi) (r8 the table): two digits more, or the end at \exit. */
-.macro hex_pair_step k, exit
-  movzwl \k(%rdi), %ecx
-  movzwl (%r8,%rcx,2), %ecx
-  cmp $255, %ecx
-  ja \exit
-  shl $8, %eax
-  or %ecx, %eax
-.endm
-
-/* The end of a hexadecimal run in the pair whose code is in ecx: a last digit (0x100 to 0x10F),
-   the NUL (0x200), or anything else, which design 4 decides. */
-.macro hex_pair_end fallback, negative
-  mov %eax, %edx
-  shl $4, %edx
-  movzbl %cl, %r9d
-  or %r9d, %edx
-  cmp $0x200, %ecx
-  ja \fallback
-  cmovb %edx, %eax
-  result \negative
-.endm
-
-/* Hexadecimal digits in pairs from 2 with none before (after "0x", "-$", "-x" or "-X"): eight
-   digits at most, so the end must come by 10. */
-.macro hex_pairs_from_two n, tag, fallback, negative
-  xor %eax, %eax
-  lea S32HexPairs(%rip), %r8
-  hex_pair_step 2, .L\n\()_\tag\()_first
-  hex_pair_step 4, .L\n\()_\tag\()_end
-  hex_pair_step 6, .L\n\()_\tag\()_end
-  hex_pair_step 8, .L\n\()_\tag\()_end
-  cmpb $0, 10(%rdi)
-  jne \fallback
-  result \negative
-.L\n\()_\tag\()_first:
-  /* At least one digit. */
-  cmp $0x200, %ecx
-  jae \fallback
-.L\n\()_\tag\()_end:
-  hex_pair_end \fallback, \negative
-.endm
-
-/* Hexadecimal digits after one at \k - 1 (after "$", "x", "X" or "-0x"), in pairs from \k:
-   seven digits in pairs at most, then the eighth and the end. */
-.macro hex_pairs_after_one n, tag, fallback, k, negative
-  lea .Lhex_values(%rip), %r8
-  movzbl (%r8,%rax), %eax
-  cmp $15, %eax
-  ja \fallback
-  lea S32HexPairs(%rip), %r8
-  hex_pair_step \k, .L\n\()_\tag\()_end
-  hex_pair_step \k+2, .L\n\()_\tag\()_end
-  hex_pair_step \k+4, .L\n\()_\tag\()_end
-  movzwl \k+6(%rdi), %ecx
-  movzwl (%r8,%rcx,2), %ecx
-  cmp $255, %ecx
-  jbe \fallback
-.L\n\()_\tag\()_end:
-  hex_pair_end \fallback, \negative
-.endm
-
-.macro pairs n, fallback
-  placed 0
-  function \n
-  test $1, %dil
-  jnz \fallback
-  test %rdi, %rdi
-  jz \fallback
-  lea S32DecimalPairs(%rip), %r8
-  movzwl (%rdi), %ecx
-  cmp $'-', %cl
-  je .L\n\()_minus
-  movzbl (%r8,%rcx), %eax
-  cmp $99, %eax
-  ja .L\n\()_lead
-  /* Two digits (leading zeros go to design 4), then pairs at 2, 4 and 6 in 32 bits, at 8 in
-     64, and the end at 10. */
-  test %eax, %eax
-  jz \fallback
-  pair_step 2, .L\n\()_end
-  pair_step 4, .L\n\()_end
-  pair_step 6, .L\n\()_end
-  pair_step 8, .L\n\()_end, 1
-  cmpb $0, 10(%rdi)
-  jne \fallback
-  mov $0x7FFFFFFF, %edx
-  cmp %rdx, %rax
-  ja .L\n\()_reject
-  ret
-.L\n\()_end:
-  pair_end \fallback, 0
-.L\n\()_minus:
-  movzbl %ch, %eax
-  sub $'0', %eax
-  cmp $9, %eax
-  ja .L\n\()_minus_prefix
-  test %eax, %eax
-  jz .L\n\()_minus_zero
-.L\n\()_minus_pairs:
-  /* "-" and a digit, then pairs at 2 to 8 in 32 bits, and the end at 10 in 64. */
-  pair_step 2, .L\n\()_minus_end
-  pair_step 4, .L\n\()_minus_end
-  pair_step 6, .L\n\()_minus_end
-  pair_step 8, .L\n\()_minus_end
-  movzwl 10(%rdi), %ecx
-  movzbl (%r8,%rcx), %ecx
-  cmp $100, %ecx
-  jb \fallback
-  lea (%rax,%rax,4), %rdx
-  lea -100(%rcx,%rdx,2), %rdx
-  cmp $110, %ecx
-  ja \fallback
-  cmovb %rdx, %rax
-  mov $0x80000000, %edx
-  cmp %rdx, %rax
-  ja .L\n\()_reject
-  neg %eax
-  ret
-.L\n\()_minus_end:
-  pair_end \fallback, 1
-.L\n\()_minus_zero:
-  /* "-0": "-0x" and "-0X" open hexadecimal digits at 3; more zeros go to design 4. */
-  movzbl 2(%rdi), %edx
-  cmp $'0', %edx
-  je \fallback
-  or $0x20, %edx
-  cmp $'x', %edx
-  jne .L\n\()_minus_pairs
-  movzbl 3(%rdi), %eax
-  hex_pairs_after_one \n, hm3, \fallback, 4, 1
-.L\n\()_minus_prefix:
-  /* "-$", "-x" or "-X". */
-  cmp $'$', %ch
-  je .L\n\()_hex_minus
-  movzbl %ch, %edx
-  or $0x20, %edx
-  cmp $'x', %edx
-  jne \fallback
-.L\n\()_hex_minus:
-  hex_pairs_from_two \n, hm2, \fallback, 1
-.L\n\()_lead:
-  /* A digit and the NUL. */
-  cmp $109, %eax
-  ja .L\n\()_unsigned
-  sub $100, %eax
-  ret
-.L\n\()_unsigned:
-  /* "$", "x" or "X" and a digit. */
-  cmp $'$', %cl
-  je .L\n\()_hex1
-  mov %ecx, %edx
-  or $0x2020, %edx
-  cmp $'x', %dl
-  je .L\n\()_hex1
-  /* "0x" or "0X". */
-  cmp $'0', %cl
-  jne \fallback
-  cmp $0x7830, %edx
-  jne \fallback
-  hex_pairs_from_two \n, h2, \fallback, 0
-.L\n\()_hex1:
-  movzbl %ch, %eax
-  hex_pairs_after_one \n, h1, \fallback, 2, 0
-.L\n\()_reject:
-  jmp RaiseInvalidInteger@PLT
-  endfunc \n
-.endm
-
   single_bytes StrToInt32_S32_IA32_4_a
-  pairs StrToInt32_S32_IA32_5_a, StrToInt32_S32_IA32_4_a
+  single_bytes StrToInt32_S32_IA32_5_a, 1

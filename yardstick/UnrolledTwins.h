@@ -7,5 +7,5 @@
 
 // Design 4: one byte at a time.
 int32_t SingleBytesTwin(const char* chars, size_t length);
-// Design 5: two bytes at a time from even addresses, design 4 for everything else.
+// Design 5: design 4 with the digits from offset 4 on two bytes at a time at even addresses.
 int32_t PairsTwin(const char* chars, size_t length);
