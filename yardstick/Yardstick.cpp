@@ -10,6 +10,10 @@
 #include <cstring>
 #include <iterator>
 
+#if !defined(S32_YARDSTICK_ASSEMBLER)
+#include "UnrolledTwins.h"
+#endif
+
 namespace {
 
 [[noreturn]] inline void Reject(const char* chars, size_t length) {
@@ -359,17 +363,32 @@ __attribute__((target("ssse3,sse4.1"), no_sanitize_address)) static int32_t Simd
 
 namespace {
 
+#if defined(S32_YARDSTICK_ASSEMBLER)
+// Designs 4 and 5 in assembler (Unrolled.S).
+extern "C" int32_t StrToInt32_S32_IA32_4_a(const char* chars, size_t length);
+extern "C" int32_t StrToInt32_S32_IA32_5_a(const char* chars, size_t length);
+constexpr strtoint32_entry kSingleBytes = {"StrToInt32_S32_IA32_4_a", StrToInt32_S32_IA32_4_a};
+constexpr strtoint32_entry kPairs = {"StrToInt32_S32_IA32_5_a", StrToInt32_S32_IA32_5_a};
+#else
+// Where the assembler does not run, its C++ twins.
+constexpr strtoint32_entry kSingleBytes = {"StrToInt32_S32_Pas_4_a", SingleBytesTwin};
+constexpr strtoint32_entry kPairs = {"StrToInt32_S32_Pas_5_a", PairsTwin};
+#endif
+
 // The SIMD design is offered only where the processor runs it; elsewhere it is left out.
 const strtoint32_library& Library() {
   static const strtoint32_entry portable[] = {
       {"StrToInt32_S32_Pas_1_a", BranchLight},
       {"StrToInt32_S32_Pas_2_a", Swar},
+      kSingleBytes,
+      kPairs,
       {"StrToInt32_LIB_Pas_1_a", FromChars},
       {"StrToInt32_LIB_Pas_2_a", Strtol},
   };
 #if defined(__x86_64__)
   static const strtoint32_entry withSimd[] = {
       portable[0], portable[1], {"StrToInt32_S32_SSE41_3_a", Simd}, portable[2], portable[3],
+      portable[4], portable[5],
   };
   static const bool simd = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
   static const strtoint32_library library = {STRTOINT32_CANDIDATE_API, sizeof(strtoint32_library),
