@@ -58,6 +58,9 @@ struct TBenchmarkRunMessage {
   int32_t Processor = -1;
   double Seconds = 0;
   TNoiseSamples NoiseSamples;
+  int32_t Rounds = 0;
+  TRunEnd End = TRunEnd::Rounds;
+  std::string EndText;
 };
 
 // One line of a conversion's answers.

@@ -53,7 +53,8 @@ class TChildListener final : public TBenchmarkListener {
 };
 
 TBenchmarkRunMessage RunMessage(const TBenchmarkRunResult& run) {
-  return {run.Noise, run.Stopped, run.Processor, run.Seconds, run.NoiseSamples};
+  return {run.Noise,        run.Stopped, run.Processor, run.Seconds,
+          run.NoiseSamples, run.Rounds,  run.End,       run.EndText};
 }
 
 // The specified mode: entries [first, end) one after another, each in a run of its own. Progress
@@ -268,8 +269,7 @@ class TSupervisedRun {
       }
     }
     run_.Seconds = SecondsSince(start_);
-    run_.Noise =
-        SpecifiedRunNoise(run_.NoiseSamples, run_.Seconds, settings_.DecimalSeparator);
+    run_.Noise = SpecifiedRunNoise(run_.NoiseSamples, run_.Seconds, settings_.DecimalSeparator);
     return std::move(run_);
   }
 
@@ -316,6 +316,9 @@ class TSupervisedRun {
       run_.Noise = end->Noise;
       run_.Processor = end->Processor;
       run_.NoiseSamples = end->NoiseSamples;
+      run_.Rounds = end->Rounds;
+      run_.End = end->End;
+      run_.EndText = end->EndText;
     } else {
       run_.Noise = UnmeasuredNoise();
     }

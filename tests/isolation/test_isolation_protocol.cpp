@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,8 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   result.VisitFigures = {std::vector<double>{1.5, 2.5}, std::vector<double>{}, {3.25}};
   result.StillLearningVisits = {0, 2, 5};
   result.Note = "still learning SubBench3 after 4500 passes in 5 of 5 visits";
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  result.Ratios = {{{0.97, 0.96, 0.98}, {1.01, 0.99, 1.02}, {0.5, none, none}, {1, 1, 1}}};
   TBenchmarkProgress progress;
   progress.Phase = TBenchmarkPhase::Timing;
   progress.Entry = 7;
@@ -96,7 +100,14 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
       TRunStartingMessage{-1},
       progress,
       TBenchmarkEntryMessage{5, result},
-      TBenchmarkRunMessage{noise, false, 12, 204.5, {{0.5, 0.25}, {0.75}, {1.5, 2, 2.5}}},
+      TBenchmarkRunMessage{noise,
+                           false,
+                           12,
+                           204.5,
+                           {{0.5, 0.25}, {0.75}, {1.5, 2, 2.5}},
+                           23,
+                           TRunEnd::Until,
+                           "every interval within 0.5 % after 23 rounds"},
       TConversionMessage{std::string("NAME\t5\t5\n\0", 11)},
   };
   std::string bytes;
@@ -135,6 +146,15 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(r.VisitFigures, result.VisitFigures);
   EXPECT_EQ(r.StillLearningVisits, result.StillLearningVisits);
   EXPECT_EQ(r.Note, result.Note);
+  EXPECT_FALSE(r.IsBaseline);
+  ASSERT_TRUE(r.Ratios.has_value());
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ((*r.Ratios)[k].Ratio, (*result.Ratios)[k].Ratio);
+    EXPECT_EQ(std::isnan((*r.Ratios)[k].Low), k == 2);
+    if (k != 2) {
+      EXPECT_EQ((*r.Ratios)[k].High, (*result.Ratios)[k].High);
+    }
+  }
   const auto& run = std::get<TBenchmarkRunMessage>(received[4]);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
   EXPECT_EQ(run.Noise.Percent, 1.74);
@@ -145,6 +165,9 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(run.NoiseSamples.Calibration, (std::vector<double>{0.5, 0.25}));
   EXPECT_EQ(run.NoiseSamples.CalibrationMean, (std::vector<double>{0.75}));
   EXPECT_EQ(run.NoiseSamples.EntryDispersion, (std::vector<double>{1.5, 2, 2.5}));
+  EXPECT_EQ(run.Rounds, 23);
+  EXPECT_EQ(run.End, TRunEnd::Until);
+  EXPECT_EQ(run.EndText, "every interval within 0.5 % after 23 rounds");
   EXPECT_EQ(std::get<TConversionMessage>(received[5]).Line, std::string("NAME\t5\t5\n\0", 11));
 
   // A result without relative figures stays without them.
