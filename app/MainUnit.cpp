@@ -509,7 +509,8 @@ QWidget* TMainForm::CreateLeftColumn() {
   relativeFiguresCheckBox_ = new QCheckBox("Relative Figures");
   relativeFiguresCheckBox_->setObjectName("RelativeFiguresCheckBox");
   relativeFiguresCheckBox_->setToolTip(
-      "Precise mode: each entry's figures as percent of the reference's, measured with it");
+      "Precise mode: each entry's figures as percent of the baseline's (chosen on the right), "
+      "measured beside it, with a verdict each");
   layout->addWidget(relativeFiguresCheckBox_);
   unpredictableInputCheckBox_ = new QCheckBox("Unpredictable Input");
   unpredictableInputCheckBox_->setObjectName("UnpredictableInputCheckBox");
