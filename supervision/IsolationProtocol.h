@@ -78,6 +78,8 @@ using TIsolationMessage =
 
 // The answer to a failure report.
 inline constexpr char kFailureReportAnswered = 'A';
+// A precise benchmark's parent asks the child to stop, so that it ends with the completed rounds.
+inline constexpr char kStopAsked = 'S';
 
 // A frame that no child sends: an unknown kind, a length beyond the limit, fields that do not
 // fill the payload exactly.

@@ -1,6 +1,10 @@
 #include "supervision/SupervisedBenchmark.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,6 +23,10 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 const std::string kProcess = "the benchmark process";
+
+// How long a precise run's child may take to end after it was asked to stop: its visit, which
+// lasts well under a second, and the results.
+constexpr std::chrono::seconds kStopGrace(10);
 
 // ---- The child
 
@@ -44,9 +52,22 @@ class TChildListener final : public TBenchmarkListener {
   void EntryStarting(std::size_t index, TBenchmarkPhase phase) override {
     SendToParent(channel_,
                  TEntryStartedMessage{runIndices_[index], phase == TBenchmarkPhase::Timing});
+    ListenForStop();
   }
 
+  // The precise mode: set once the parent has asked to stop (or is gone).
+  const std::atomic<bool>* Stop() const { return &stop_; }
+
  private:
+  // Between two visits: whether the parent has asked to stop, without waiting.
+  void ListenForStop() {
+    pollfd ready{channel_, POLLIN, 0};
+    if (stop_ || poll(&ready, 1, 0) <= 0) return;
+    char asked = 0;
+    if (read(channel_, &asked, 1) != 1 || asked == kStopAsked) stop_ = true;
+  }
+
+  std::atomic<bool> stop_ = false;
   const int channel_;
   const std::vector<std::size_t> runIndices_;
   const std::size_t runEntryCount_;
@@ -82,7 +103,8 @@ void BenchmarkTogetherInChild(std::span<const TFunctionEntry> entries,
     std::vector<TFunctionEntry> members;
     for (const std::size_t index : runIndices) members.push_back(entries[index]);
     TChildListener listener(channel, runIndices, entries.size());
-    SendToParent(channel, RunMessage(BenchmarkEntries(members, settings, listener)));
+    SendToParent(channel,
+                 RunMessage(BenchmarkEntries(members, settings, listener, listener.Stop())));
   } catch (...) {
     SendToParent(channel, TRaisedMessage{ExceptionDetail(std::current_exception())});
   }
@@ -138,9 +160,21 @@ class TBenchmarkChildFollower {
     TSupervisedChild child(body);
     TFrameDecoder decoder;
     for (;;) {
-      if (StopRequested(stop_)) {
-        child.Kill();
+      if (StopRequested(stop_) && !outcome_.Stopped) {
         outcome_.Stopped = true;
+        // The precise mode's child ends by itself after its visit, with the completed rounds.
+        if (!entryDone_) {
+          child.Answer(std::string(1, kStopAsked));
+          stopAsked_ = TClock::now();
+        } else {
+          child.Kill();
+          return std::move(outcome_);
+        }
+      }
+      // A child that does not end soon after (a visit that hangs) is not waited for.
+      if (stopAsked_ && TClock::now() - *stopAsked_ > kStopGrace) {
+        child.Kill();
+        outcome_.Normal = false;
         return std::move(outcome_);
       }
       if (silence_.Passed()) {
@@ -153,8 +187,9 @@ class TBenchmarkChildFollower {
       if (read == TReadResult::End) break;
       try {
         TIsolationMessage message;
-        // A stop that the listener asked for holds before the next entry.
-        while (!StopRequested(stop_) && decoder.Next(message)) Relay(message);
+        // A stop that the listener asked for holds before the next entry; the precise mode's
+        // child goes on to tell what it completed.
+        while ((!entryDone_ || !StopRequested(stop_)) && decoder.Next(message)) Relay(message);
       } catch (const TMalformedFrame&) {
         child.Kill();
         outcome_.End = kProcess + " sent a malformed message";
@@ -230,6 +265,7 @@ class TBenchmarkChildFollower {
   TSilenceLimit silence_;
   TChildOutcome outcome_;
   std::optional<std::string> raised_;
+  std::optional<TClock::time_point> stopAsked_;
 };
 
 double SecondsSince(TClock::time_point start) {
@@ -285,12 +321,14 @@ class TSupervisedRun {
               .Follow([&](int channel) {
                 BenchmarkTogetherInChild(entries_, members, settings_, channel);
               });
-      if (outcome.Stopped) {
+      // A stopped child that ended by itself tells the rounds it completed, when enough.
+      if (outcome.Stopped && !(outcome.Normal && outcome.Run && !outcome.Results.empty())) {
         run_.Stopped = true;
         run_.Noise = UnmeasuredNoise();
         return std::move(run_);
       }
       if (outcome.Normal && outcome.Run) {
+        run_.Stopped = outcome.Run->Stopped;
         results = std::move(outcome.Results);
         end = outcome.Run;
         break;
