@@ -324,6 +324,7 @@ class TPreciseRun {
 
   void Run() {
     CheckMembers();
+    for (const TPreciseRound& round : context_.Settings.CompletedRounds) TakeRound(round);
     // A round that the stop flag ends is unfinished and does not count.
     while (!Ended()) {
       const double roundStart = context_.CounterSeconds();
@@ -331,6 +332,7 @@ class TPreciseRun {
       if (run_.Stopped) break;
       ++roundsDone_;
       lastRoundSeconds_ = context_.CounterSeconds() - roundStart;
+      context_.Listener.RoundCompleted(LastRound());
     }
     // A stopped run gives figures from the rounds it completed, when each block holds one.
     if (run_.Stopped) {
@@ -450,11 +452,63 @@ class TPreciseRun {
     }
   }
 
+  // A round completed earlier, as if this run had made it.
+  void TakeRound(const TPreciseRound& round) {
+    for (const TPreciseRoundMember& taken : round.Members) {
+      const auto member =
+          std::find_if(members_.begin(), members_.end(),
+                       [&](const TRotationMember& m) { return m.Entry.Name == taken.Name; });
+      if (member == members_.end()) continue;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        member->Visits[k].insert(member->Visits[k].end(), taken.Visits[k].begin(),
+                                 taken.Visits[k].end());
+        member->BaselineVisits[k].insert(member->BaselineVisits[k].end(),
+                                         taken.BaselineVisits[k].begin(),
+                                         taken.BaselineVisits[k].end());
+        member->StillLearning[k] += taken.StillLearning[k];
+      }
+    }
+    TNoiseSamples& samples = run_.NoiseSamples;
+    samples.Calibration.insert(samples.Calibration.end(), round.Calibration.begin(),
+                               round.Calibration.end());
+    samples.CalibrationMean.insert(samples.CalibrationMean.end(), round.CalibrationMean.begin(),
+                                   round.CalibrationMean.end());
+    ++roundsDone_;
+  }
+
+  // What the round just completed added, from the state at its start.
+  TPreciseRound LastRound() const {
+    TPreciseRound round;
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      const TRotationMember& member = members_[index];
+      const TRoundStart& start = roundStart_[index];
+      TPreciseRoundMember taken{member.Entry.Name, {}, {}, {}};
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const auto from = [&](const std::vector<double>& visits) {
+          return std::vector<double>(
+              visits.begin() + static_cast<long>(std::min(start.Visits[k], visits.size())),
+              visits.end());
+        };
+        taken.Visits[k] = from(member.Visits[k]);
+        taken.BaselineVisits[k] = from(member.BaselineVisits[k]);
+        taken.StillLearning[k] = member.StillLearning[k] - start.StillLearning[k];
+      }
+      round.Members.push_back(std::move(taken));
+    }
+    const TNoiseSamples& samples = run_.NoiseSamples;
+    round.Calibration.assign(samples.Calibration.begin() + static_cast<long>(calibrationsAtStart_),
+                             samples.Calibration.end());
+    round.CalibrationMean.assign(
+        samples.CalibrationMean.begin() + static_cast<long>(calibrationsAtStart_),
+        samples.CalibrationMean.end());
+    return round;
+  }
+
   // Every member's visits as they were when the unfinished round began.
   void DropUnfinishedRound() {
     for (std::size_t index = 0; index < members_.size(); ++index) {
       for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
-        const std::size_t kept = roundStartVisits_[index][k];
+        const std::size_t kept = roundStart_[index].Visits[k];
         TRotationMember& member = members_[index];
         member.Visits[k].resize(std::min(member.Visits[k].size(), kept));
         member.BaselineVisits[k].resize(std::min(member.BaselineVisits[k].size(), kept));
@@ -463,12 +517,14 @@ class TPreciseRun {
   }
 
   void RunRound(int round) {
-    roundStartVisits_.clear();
+    roundStart_.clear();
     for (const TRotationMember& member : members_) {
-      std::array<std::size_t, SubBenchmarkCount> sizes{};
-      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) sizes[k] = member.Visits[k].size();
-      roundStartVisits_.push_back(sizes);
+      TRoundStart start;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) start.Visits[k] = member.Visits[k].size();
+      start.StillLearning = member.StillLearning;
+      roundStart_.push_back(start);
     }
+    calibrationsAtStart_ = run_.NoiseSamples.Calibration.size();
     TBenchmarkProgress progress;
     progress.Phase = TBenchmarkPhase::Timing;
     progress.EntryCount = entries_.size();
@@ -523,9 +579,10 @@ class TPreciseRun {
     }
   }
 
-  // The baseline added for relative figures is no entry of the run.
+  // The baseline added for relative figures is no entry of the run: it is told as the index past
+  // the last entry.
   void Announce(std::size_t member, TBenchmarkPhase phase) {
-    if (member < entries_.size()) context_.Listener.EntryStarting(member, phase);
+    context_.Listener.EntryStarting(std::min(member, entries_.size()), phase);
   }
 
   double RunFraction(int round, std::size_t position, int subBench) const {
@@ -694,7 +751,13 @@ class TPreciseRun {
   // Rounds completed: all of them, unless the run was stopped.
   int roundsDone_ = 0;
   double lastRoundSeconds_ = 0;
-  std::vector<std::array<std::size_t, SubBenchmarkCount>> roundStartVisits_;
+  // Each member's visits, and the calibrations, when the round now running began.
+  struct TRoundStart {
+    std::array<std::size_t, SubBenchmarkCount> Visits{};
+    std::array<int, SubBenchmarkCount> StillLearning{};
+  };
+  std::vector<TRoundStart> roundStart_;
+  std::size_t calibrationsAtStart_ = 0;
   std::vector<int64_t> slices_ =
       std::vector<int64_t>(static_cast<std::size_t>(MaxVisitSlices(schedule_)));
 };

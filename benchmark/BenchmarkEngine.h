@@ -66,6 +66,22 @@ struct TPreciseSchedule {
   int CalibrationEvery = 8;
 };
 
+// What one completed round of the precise mode measured, so that a run can go on from it: each
+// member's visits in the round by sub-benchmark (the baseline's beside each other member's too),
+// the figures of the baseline's visits beside them, the visits whose warm-up reached its cap, and
+// the calibration visits' figures.
+struct TPreciseRoundMember {
+  std::string Name;
+  std::array<std::vector<double>, SubBenchmarkCount> Visits;
+  std::array<std::vector<double>, SubBenchmarkCount> BaselineVisits;
+  std::array<int, SubBenchmarkCount> StillLearning{};
+};
+struct TPreciseRound {
+  std::vector<TPreciseRoundMember> Members;
+  std::vector<double> Calibration;
+  std::vector<double> CalibrationMean;
+};
+
 // The reference candidate's registered name, the default baseline of the relative figures.
 inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
 
@@ -84,6 +100,9 @@ struct TBenchmarkSettings {
   // Precise mode: no round is started that would, at the pace of the last one, end after this
   // many seconds of the run (rounds as many as the blocks are run in any case); 0 for no limit.
   double MaxSeconds = 0;
+  // Precise mode: rounds completed earlier, which the run takes as its first ones and goes on
+  // from (after the check); a member not among the entries and the baseline is left out.
+  std::vector<TPreciseRound> CompletedRounds;
   // Before an entry is timed, every string of the three sets goes once through a checked call and
   // its value is compared with the reference's; any difference fails the entry. Off, a candidate
   // that converts wrongly gets figures and one that breaks the calling convention is timed anyway.
@@ -196,9 +215,13 @@ class TBenchmarkListener {
   // measured until the last round.
   virtual void EntryBenchmarked(std::size_t, const TBenchmarkResult&) {}
   virtual void Progress(const TBenchmarkProgress&) {}
-  // The precise mode calls entries[index]'s candidate next (its check, or a visit in `phase`):
-  // a supervisor blames what ends the process from now on on that entry.
+  // The precise mode calls entries[index]'s candidate next (its check, or a visit in `phase`),
+  // or with index the number of entries the baseline added for relative figures: a supervisor
+  // blames what ends the process from now on on that entry.
   virtual void EntryStarting(std::size_t, TBenchmarkPhase) {}
+  // The precise mode completed a round: a supervisor keeps it for a run that must go on without
+  // an entry.
+  virtual void RoundCompleted(const TPreciseRound&) {}
 };
 
 // Benchmarks `entries` in `settings.Mode`. When `stop` becomes true the run ends before the next

@@ -107,6 +107,17 @@ class TPayloadWriter {
     PutText(m.EndText);
   }
   void Write(const TConversionMessage& m) { PutText(m.Line); }
+  void Write(const TPreciseRoundMessage& m) {
+    Put(static_cast<uint32_t>(m.Round.Members.size()));
+    for (const TPreciseRoundMember& member : m.Round.Members) {
+      PutText(member.Name);
+      for (const std::vector<double>& visits : member.Visits) PutNumbers(visits);
+      for (const std::vector<double>& visits : member.BaselineVisits) PutNumbers(visits);
+      for (const int visits : member.StillLearning) Put(static_cast<int32_t>(visits));
+    }
+    PutNumbers(m.Round.Calibration);
+    PutNumbers(m.Round.CalibrationMean);
+  }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -234,6 +245,22 @@ class TPayloadReader {
     m.EndText = TakeText();
   }
   void Read(TConversionMessage& m) { m.Line = TakeText(); }
+  void Read(TPreciseRoundMessage& m) {
+    const uint32_t count = Take<uint32_t>();
+    // Each member takes at least its name's length and nine counts.
+    if (count > left_ / (10 * sizeof(uint32_t))) {
+      throw TMalformedFrame("fields beyond the end of the frame");
+    }
+    m.Round.Members.resize(count);
+    for (TPreciseRoundMember& member : m.Round.Members) {
+      member.Name = TakeText();
+      for (std::vector<double>& visits : member.Visits) visits = TakeNumbers();
+      for (std::vector<double>& visits : member.BaselineVisits) visits = TakeNumbers();
+      for (int& visits : member.StillLearning) visits = Take<int32_t>();
+    }
+    m.Round.Calibration = TakeNumbers();
+    m.Round.CalibrationMean = TakeNumbers();
+  }
 
   void ExpectEnd() const {
     if (left_ != 0) throw TMalformedFrame("bytes left over after the fields");

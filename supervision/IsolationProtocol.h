@@ -70,11 +70,16 @@ struct TConversionMessage {
 
 // Progress and the verdict as the child's listener was told them (its entry is entry 0 of 1);
 // a benchmark's progress (the entry is the run's); the news of the other kinds above.
+// A precise benchmark's round, completed.
+struct TPreciseRoundMessage {
+  TPreciseRound Round;
+};
+
 using TIsolationMessage =
     std::variant<TFailureReportMessage, TValidationProgress, TValidationVerdict,
                  TRandomStateMessage, TRaisedMessage, TEntryStartedMessage, TRunStartingMessage,
                  TBenchmarkProgress, TBenchmarkEntryMessage, TBenchmarkRunMessage,
-                 TConversionMessage>;
+                 TConversionMessage, TPreciseRoundMessage>;
 
 // The answer to a failure report.
 inline constexpr char kFailureReportAnswered = 'A';

@@ -50,9 +50,13 @@ class TChildListener final : public TBenchmarkListener {
     SendToParent(channel_, run);
   }
   void EntryStarting(std::size_t index, TBenchmarkPhase phase) override {
-    SendToParent(channel_,
-                 TEntryStartedMessage{runIndices_[index], phase == TBenchmarkPhase::Timing});
+    // The baseline added for relative figures is the index past the parent's entries.
+    const std::size_t entry = index < runIndices_.size() ? runIndices_[index] : runEntryCount_;
+    SendToParent(channel_, TEntryStartedMessage{entry, phase == TBenchmarkPhase::Timing});
     ListenForStop();
+  }
+  void RoundCompleted(const TPreciseRound& round) override {
+    SendToParent(channel_, TPreciseRoundMessage{round});
   }
 
   // The precise mode: set once the parent has asked to stop (or is gone).
@@ -133,9 +137,11 @@ struct TChildOutcome {
   std::string End;
   // The entry it was working on last, unless that entry's work has counted.
   std::optional<std::size_t> Current;
-  // The precise mode: the results and the run's end, told only when the run has ended.
+  // The precise mode: the results and the run's end, told only when the run has ended, and the
+  // rounds it completed on the way.
   std::vector<TBenchmarkEntryMessage> Results;
   std::optional<TBenchmarkRunMessage> Run;
+  std::vector<TPreciseRound> Rounds;
 };
 
 // The specified mode: an entry's run and its result, once the child has gone past the entry.
@@ -222,6 +228,8 @@ class TBenchmarkChildFollower {
       outcome_.Run = *run;
     } else if (const auto* raised = std::get_if<TRaisedMessage>(&message)) {
       raised_ = raised->Detail;
+    } else if (const auto* round = std::get_if<TPreciseRoundMessage>(&message)) {
+      outcome_.Rounds.push_back(round->Round);
     }
   }
 
@@ -315,12 +323,17 @@ class TSupervisedRun {
     std::map<std::size_t, std::string> failures;
     std::vector<TBenchmarkEntryMessage> results;
     std::optional<TBenchmarkRunMessage> end;
+    // A child that dies leaves the rounds it completed to the next one, which goes on from them
+    // without the entry that ended it, as a run of each entry in turn keeps the entries before.
+    TBenchmarkSettings settings = settings_;
     while (!members.empty() && !end) {
       TChildOutcome outcome =
-          TBenchmarkChildFollower(settings_, listener_, entries_.size(), nullptr, start_, stop_)
+          TBenchmarkChildFollower(settings, listener_, entries_.size(), nullptr, start_, stop_)
               .Follow([&](int channel) {
-                BenchmarkTogetherInChild(entries_, members, settings_, channel);
+                BenchmarkTogetherInChild(entries_, members, settings, channel);
               });
+      settings.CompletedRounds.insert(settings.CompletedRounds.end(), outcome.Rounds.begin(),
+                                      outcome.Rounds.end());
       // A stopped child that ended by itself tells the rounds it completed, when enough.
       if (outcome.Stopped && !(outcome.Normal && outcome.Run && !outcome.Results.empty())) {
         run_.Stopped = true;
@@ -333,8 +346,14 @@ class TSupervisedRun {
         end = outcome.Run;
         break;
       }
-      // Ended in the entry it called last; before any, in the first one.
+      // Ended in the entry it called last; before any, in the first one. A baseline that is no
+      // entry ends the relative figures: the entries go on without them.
       const std::size_t failed = outcome.Current.value_or(members.front());
+      if (failed == entries_.size()) {
+        settings.Relative = false;
+        settings.UntilPercent = 0;
+        continue;
+      }
       failures[failed] = outcome.End;
       members.erase(std::remove(members.begin(), members.end(), failed), members.end());
     }

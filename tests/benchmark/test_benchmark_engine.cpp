@@ -642,12 +642,14 @@ TEST_F(BenchmarkEngine, ABaselineThatIsNoEntryIsMeasuredButNotReported) {
   EXPECT_GT(total.Low, 0.49);
   // One entry compared: eight rounds for 95 % over its four intervals.
   EXPECT_EQ(run.Rounds, 8);
-  // A stop in the ninth round, after the entry's second visit in it, leaves the eight rounds
-  // before it, the baseline's visits with them.
+  // A stop in the ninth round, in its second pair of visits, leaves the eight rounds before it,
+  // the baseline's visits with them. The baseline's visits are told as the index past the entry.
   precise.Schedule.Rounds = 12;
   std::atomic<bool> stop = false;
   listener.visited.clear();
-  listener.onVisit = [&] { stop = listener.visited.size() == 8 * 3 + 2; };
+  listener.onVisit = [&] {
+    if (listener.visited.size() == 8 * 6 + 3) stop = true;
+  };
   const TBenchmarkRunResult stopped = Run({{"StrToInt32_X_Pas_1_a", Costed<20>}}, precise, &stop);
   EXPECT_EQ(stopped.End, TRunEnd::Stop);
   EXPECT_EQ(stopped.Rounds, 8);

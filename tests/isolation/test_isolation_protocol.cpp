@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,10 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
                            TRunEnd::Until,
                            "every interval within 0.5 % after 23 rounds"},
       TConversionMessage{std::string("NAME\t5\t5\n\0", 11)},
+      TPreciseRoundMessage{
+          {{{"StrToInt32_X_Pas_1_a", {{{1.5}, {2.5}, {3.5, 4.5}}}, {{{}, {}, {7}}}, {0, 1, 2}}},
+           {20.25},
+           {20.5}}},
   };
   std::string bytes;
   for (const TIsolationMessage& message : sent) bytes += EncodeFrame(message);
@@ -169,6 +174,14 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(run.End, TRunEnd::Until);
   EXPECT_EQ(run.EndText, "every interval within 0.5 % after 23 rounds");
   EXPECT_EQ(std::get<TConversionMessage>(received[5]).Line, std::string("NAME\t5\t5\n\0", 11));
+  const TPreciseRound& round = std::get<TPreciseRoundMessage>(received[6]).Round;
+  ASSERT_EQ(round.Members.size(), 1u);
+  EXPECT_EQ(round.Members[0].Name, "StrToInt32_X_Pas_1_a");
+  EXPECT_EQ(round.Members[0].Visits[2], (std::vector<double>{3.5, 4.5}));
+  EXPECT_EQ(round.Members[0].BaselineVisits[2], (std::vector<double>{7}));
+  EXPECT_EQ(round.Members[0].StillLearning, (std::array<int, 3>{0, 1, 2}));
+  EXPECT_EQ(round.Calibration, (std::vector<double>{20.25}));
+  EXPECT_EQ(round.CalibrationMean, (std::vector<double>{20.5}));
 
   // A result without relative figures stays without them.
   TBenchmarkEntryMessage failed{0, {}};
