@@ -311,8 +311,9 @@ class TPreciseRun {
     }
     // A relative run with nothing to compare visits its baseline like any entry.
     if (!Paired() && baseline_ != kNoReference) compared_.push_back(baseline_);
+    // Four figures of every entry compared (one at least, so that alpha stays defined).
     const std::size_t figures =
-        std::max<std::size_t>(1, Paired() ? (compared_.size()) : 1) * (SubBenchmarkCount + 1);
+        std::max<std::size_t>(1, Paired() ? compared_.size() : 1) * (SubBenchmarkCount + 1);
     ratioAlpha_ = kRatioAlpha / static_cast<double>(figures);
     minimumRounds_ = schedule_.Blocks;
     plannedRounds_ = schedule_.Rounds;
