@@ -259,7 +259,7 @@ TBenchmarkChartView::TBenchmarkChartView(QWidget* parent) : QWidget(parent) {
       "A thin line after a bar reaches the slowest of its repeated runs (Bench Test);\n"
       "whiskers show the 95 % interval of a precise figure.\n"
       "The spread is that of the candidate's lines in the figures shown, coloured as Max Spread.\n"
-      "Relative figures: percent of the reference measured with it, whose 100 is marked.");
+      "Relative figures: percent of the baseline measured beside it, whose 100 is marked.");
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);

@@ -28,7 +28,7 @@ class TBenchmarkChartView : public QWidget {
   const std::vector<TChartGroup>& Groups() const { return groups_; }
   void SetSeries(int series);
   int Series() const { return series_; }
-  // Relative figures: percent of the reference, whose 100 gets a line of its own; the stacked
+  // Relative figures: percent of the baseline, whose 100 gets a line of its own; the stacked
   // choice shows the relative total, since percentages do not add up.
   void SetRelative(bool relative);
   bool Relative() const { return relative_; }

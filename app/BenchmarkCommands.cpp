@@ -37,6 +37,13 @@ TBenchmarkSettings SettingsOf(const TMainFormController& form) {
                   : options.UnpredictableInput ? TBenchmarkMode::Unpredictable
                                                : TBenchmarkMode::Specified;
   settings.Relative = options.PreciseBenchmark && options.RelativeFigures;
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    if (entry.Name == options.Baseline) settings.Baseline = entry;
+  }
+  if (settings.Relative && options.UntilPercent > 0) {
+    settings.UntilPercent = options.UntilPercent;
+    settings.MaxSeconds = options.MaxTimeSeconds;
+  }
   settings.CheckCalls.TimeoutSeconds = options.CallTimeoutSeconds;
   return settings;
 }
@@ -56,6 +63,7 @@ class TBenchmarkCommand {
       form.LastRun().Benchmark.Precise = Precise();
       form.LastRun().Benchmark.Unpredictable = settings_.Mode == TBenchmarkMode::Unpredictable;
       form.LastRun().Benchmark.Relative = settings_.Relative;
+      if (settings_.Relative) form.LastRun().Benchmark.Baseline = settings_.Baseline.Name;
     });
   }
 
@@ -88,9 +96,14 @@ class TBenchmarkCommand {
   // Shows the command's notes: its noise verdict, the failures and the relative lines gathered.
   void ShowNotes() {
     TBenchmarkNotes notes{Noise(), failures_, relativeLines_};
+    if (settings_.Relative) notes.Baseline = settings_.Baseline.Name;
+    notes.Verdicts = verdicts_;
+    notes.EndTexts = endTexts_;
     run_.OnUserInterface([&] {
       form_.View().ShowBenchmarkNotes(notes);
       form_.LastRun().Benchmark.Noise = NoiseFields(notes.Noise);
+      form_.LastRun().Benchmark.Rounds = rounds_;
+      form_.LastRun().Benchmark.EndedBy = RunEndKey(end_);
     });
   }
   // Keeps what the report's line of `result` does not say.
@@ -98,6 +111,8 @@ class TBenchmarkCommand {
     if (!result.Benchmarked && !result.FailureReason.empty())
       failures_.push_back(name + ": " + result.FailureReason);
     if (!result.RelativeLine.empty()) relativeLines_.push_back(result.RelativeLine);
+    const std::string verdict = BaselineVerdict(result);
+    if (!verdict.empty()) verdicts_.push_back(name + ": " + verdict);
   }
 
  private:
@@ -111,6 +126,11 @@ class TBenchmarkCommand {
   int runs_ = 0;
   std::vector<std::string> failures_;
   std::vector<std::string> relativeLines_;
+  std::vector<std::string> verdicts_;
+  std::vector<std::string> endTexts_;
+  // The last engine run's rounds and what ended it.
+  int rounds_ = 0;
+  TRunEnd end_ = TRunEnd::Rounds;
 };
 
 // Keeps the user-interface thread off the processor that the engine holds its timed loops on,
@@ -186,6 +206,9 @@ TBenchmarkRunResult TBenchmarkCommand::Benchmark(std::span<const TFunctionEntry>
   samples_.Append(result.NoiseSamples);
   seconds_ += result.Seconds;
   ++runs_;
+  rounds_ = result.Rounds;
+  end_ = result.End;
+  if (!result.EndText.empty()) endTexts_.push_back(result.EndText);
   return result;
 }
 

@@ -40,7 +40,8 @@ struct TWindowOptions {
   bool IsolatedValidation = false;
   // The benchmark commands measure in the precise mode.
   bool PreciseBenchmark = false;
-  // Precise mode only: each entry's figures as percent of the reference's, beside the lines.
+  // Precise mode only: each entry's figures as percent of the baseline's, beside the lines, with
+  // a verdict per entry.
   bool RelativeFigures = false;
   // Without the precise mode: every pass over a set in a fresh pseudo-random order.
   bool UnpredictableInput = false;
@@ -49,6 +50,13 @@ struct TWindowOptions {
   // Whole seconds after which a candidate's call fails (validation and the check before timing);
   // 0 for no limit.
   int CallTimeoutSeconds = 10;
+  // The entry the relative figures are measured against, by name; the reference when no entry has
+  // that name.
+  std::string Baseline = ReferenceEntryName;
+  // Relative figures: rounds are added until every entry's interval is within this many percent,
+  // for at most MaxTimeSeconds; 0 for the schedule's rounds.
+  double UntilPercent = 0;
+  int MaxTimeSeconds = 300;
 };
 
 TEngineOperations SystemEngineOperations();

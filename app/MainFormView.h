@@ -51,13 +51,18 @@ inline std::string_view DesignedButtonCaption(TFormButton button) {
 // What a benchmark command says beside its report lines, kept out of the lines so that the
 // analysis and the run log's block see only what they always saw: how noisy the machine was,
 // why entries failed, and, with relative figures, each entry's figures as percent of the
-// reference's.
+// baseline's and its verdict.
 struct TBenchmarkNotes {
   // Unmeasured when no benchmark command has completed since the last one started.
   TNoiseVerdict Noise;
   // "<name>: <why>" for each failure line whose reason is known, in the order they were added.
   std::vector<std::string> Failures;
   std::vector<std::string> RelativeLines;
+  // With relative figures: the baseline's name, "<name>: <verdict>" for every entry compared with
+  // it, and what ended each run that did not run the schedule's rounds.
+  std::string Baseline = {};
+  std::vector<std::string> Verdicts = {};
+  std::vector<std::string> EndTexts = {};
 };
 
 // The window's caption until start-up has composed the full one.

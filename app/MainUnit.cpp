@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -112,6 +114,13 @@ constexpr TChartSeriesChoice kChartSeriesChoices[] = {
 
 // The chart block's choices: the report's figures or the relative figures.
 constexpr int kRelativeChartBlock = 1;
+
+QString RelativeCaption(const std::string& baseline) {
+  return QString(
+             "Relative figures: percent of %1 measured beside it, the median of the rounds' "
+             "ratios (not sorted, not in the spreads)")
+      .arg(QString::fromStdString(baseline));
+}
 
 // The custom event that stands for the command-line message the window posts to itself.
 const QEvent::Type kCommandLineEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -344,12 +353,34 @@ void TMainForm::BindOptionCheckBoxes() {
       EnableRelativeFigures();
     });
   }
+  FillBaselineChoice();
+  connect(baselineComboBox_, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+    if (!name.isEmpty()) controller_->Options().Baseline = name.toStdString();
+  });
+  untilSpinBox_->setValue(controller_->Options().UntilPercent);
+  connect(untilSpinBox_, &QDoubleSpinBox::valueChanged, this,
+          [this](double percent) { controller_->Options().UntilPercent = percent; });
   EnableRelativeFigures();
 }
 
+void TMainForm::FillBaselineChoice() {
+  const QSignalBlocker blocker(baselineComboBox_);
+  baselineComboBox_->clear();
+  for (const TFunctionEntry& entry : RegisteredFunctions) {
+    baselineComboBox_->addItem(QString::fromStdString(entry.Name));
+  }
+  const int chosen =
+      baselineComboBox_->findText(QString::fromStdString(controller_->Options().Baseline));
+  baselineComboBox_->setCurrentIndex(chosen >= 0 ? chosen
+                                                 : baselineComboBox_->findText(ReferenceEntryName));
+}
+
 void TMainForm::EnableRelativeFigures() {
-  relativeFiguresCheckBox_->setEnabled(!controller_->CommandRunning() &&
-                                       preciseBenchmarkCheckBox_->isChecked());
+  const bool precise = !controller_->CommandRunning() && preciseBenchmarkCheckBox_->isChecked();
+  relativeFiguresCheckBox_->setEnabled(precise);
+  const bool relative = precise && relativeFiguresCheckBox_->isChecked();
+  baselineComboBox_->setEnabled(relative);
+  untilSpinBox_->setEnabled(relative);
 }
 
 void TMainForm::TellSettingsMessage() {
@@ -478,7 +509,8 @@ QWidget* TMainForm::CreateLeftColumn() {
   relativeFiguresCheckBox_ = new QCheckBox("Relative Figures");
   relativeFiguresCheckBox_->setObjectName("RelativeFiguresCheckBox");
   relativeFiguresCheckBox_->setToolTip(
-      "Precise mode: each entry's figures as percent of the reference's, measured with it");
+      "Precise mode: each entry's figures as percent of the baseline's (chosen on the right), "
+      "measured beside it, with a verdict each");
   layout->addWidget(relativeFiguresCheckBox_);
   unpredictableInputCheckBox_ = new QCheckBox("Unpredictable Input");
   unpredictableInputCheckBox_->setObjectName("UnpredictableInputCheckBox");
@@ -591,9 +623,7 @@ QWidget* TMainForm::CreateReportPage() {
   auto* relativeLayout = new QVBoxLayout(relativeFigures_);
   relativeLayout->setContentsMargins(0, 2, 0, 0);
   relativeLayout->setSpacing(1);
-  auto* relativeCaption = new QLabel(QString("Relative figures: percent of %1 measured with it "
-                                             "(not sorted, not in the spreads)")
-                                         .arg(ReferenceEntryName));
+  auto* relativeCaption = new QLabel(RelativeCaption(ReferenceEntryName));
   relativeCaption->setObjectName("RelativeFiguresCaption");
   relativeCaption->setWordWrap(true);
   relativeFiguresReport_ = new QPlainTextEdit;
@@ -605,9 +635,16 @@ QWidget* TMainForm::CreateReportPage() {
   UseTooltipColours(relativeFiguresReport_);
   relativeFiguresColumnLabels_ =
       CreateColumnLabels(relativeFiguresReport_, "RelativeFiguresColumnLabels");
+  baselineVerdictsLabel_ = new QLabel;
+  baselineVerdictsLabel_->setObjectName("BaselineVerdictsLabel");
+  baselineVerdictsLabel_->setWordWrap(true);
+  baselineVerdictsLabel_->setContentsMargins(4, 0, 4, 2);
+  baselineVerdictsLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  baselineVerdictsLabel_->setTextFormat(Qt::PlainText);
   relativeLayout->addWidget(relativeCaption);
   relativeLayout->addWidget(relativeFiguresColumnLabels_);
   relativeLayout->addWidget(relativeFiguresReport_);
+  relativeLayout->addWidget(baselineVerdictsLabel_);
   relativeFigures_->setVisible(false);
 
   layout->addWidget(reportColumnLabels_);
@@ -750,6 +787,41 @@ QWidget* TMainForm::CreateReportButtons() {
 
 // The analysis fields, the note on a noisy run and Bench Test scroll within the column when a
 // large scale factor leaves the window too little height for them; Close stays at the bottom.
+// The baseline and the interval width of the relative figures, in the right column, which
+// scrolls: the left one has no room to spare on a small screen.
+void TMainForm::AddRelativeOptions(QVBoxLayout* layout) {
+  auto* baselineLabel = new QLabel("Relative figures' baseline:");
+  baselineComboBox_ = new QComboBox;
+  baselineComboBox_->setObjectName("BaselineComboBox");
+  baselineComboBox_->setToolTip(
+      "The entry every other is measured beside and compared with: ratios with a 95 % interval "
+      "and a verdict each");
+  baselineComboBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // As wide as the column the check boxes make, never wider: the names are long.
+  baselineComboBox_->setMinimumContentsLength(4);
+  baselineComboBox_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  baselineLabel->setBuddy(baselineComboBox_);
+  auto* untilLabel = new QLabel("Relative figures until:");
+  untilSpinBox_ = new QDoubleSpinBox;
+  untilSpinBox_->setObjectName("UntilSpinBox");
+  untilSpinBox_->setRange(0, 100);
+  untilSpinBox_->setDecimals(2);
+  untilSpinBox_->setSingleStep(0.1);
+  untilSpinBox_->setPrefix(QString::fromUtf8("\u00B1"));
+  untilSpinBox_->setSuffix(" %");
+  untilSpinBox_->setSpecialValueText("off");
+  untilSpinBox_->setToolTip(
+      "Rounds are added until every entry's interval is within this many percent (within the "
+      "MaxTime setting, 300 s by default); off: the schedule's rounds");
+  untilLabel->setBuddy(untilSpinBox_);
+  layout->addSpacing(6);
+  layout->addWidget(baselineLabel);
+  layout->addWidget(baselineComboBox_);
+  layout->addWidget(untilLabel);
+  layout->addWidget(untilSpinBox_);
+  idleOnlyControls_.insert(idleOnlyControls_.end(), {baselineComboBox_, untilSpinBox_});
+}
+
 QWidget* TMainForm::CreateRightColumn() {
   auto* column = new TPreferredWidth<QWidget>(kRightColumnWidth);
   column->setObjectName("RightColumn");
@@ -779,6 +851,7 @@ QWidget* TMainForm::CreateRightColumn() {
   spreadColoursWarningLabel_->setPalette(warning);
   spreadColoursWarningLabel_->setVisible(false);
   layout->addWidget(spreadColoursWarningLabel_);
+  AddRelativeOptions(layout);
 
   rightColumnScroller_ = new TWholeContentScrollArea;
   rightColumnScroller_->setObjectName("RightColumnScroller");
@@ -898,6 +971,7 @@ void TMainForm::FillFunctionSelectionRadioGroup() {
 
 void TMainForm::ShowRefilledSelection() {
   FillFunctionSelectionRadioGroup();
+  FillBaselineChoice();
   ShowSelectedFunction(controller_->FunctionSelection().ItemIndex());
 }
 
@@ -1128,6 +1202,15 @@ void TMainForm::ShowBenchmarkNotes(const TBenchmarkNotes& notes) {
   ShowColumns(relativeFiguresReport_, relativeFiguresColumnLabels_, relativeLines_);
   relativeFiguresReport_->setPlainText(relative.join(QChar('\n')));
   relativeFigures_->setVisible(!relative.isEmpty());
+  if (!notes.Baseline.empty()) {
+    findChild<QLabel*>("RelativeFiguresCaption")->setText(RelativeCaption(notes.Baseline));
+  }
+  // Each entry's verdict on its total against the baseline, then what ended the run.
+  QStringList verdicts;
+  for (const std::string& verdict : notes.Verdicts) verdicts.append(FromEngineText(verdict));
+  for (const std::string& end : notes.EndTexts) verdicts.append(FromEngineText("Ended: " + end));
+  baselineVerdictsLabel_->setText(verdicts.join(QChar('\n')));
+  baselineVerdictsLabel_->setVisible(!verdicts.isEmpty());
   ShowChart();
 }
 
@@ -1346,6 +1429,9 @@ void TMainForm::PrintReport(TPrintedPages& pages) {
     pages.AddSpace();
     pages.AddParagraph(findChild<QLabel*>("RelativeFiguresCaption")->text());
     pages.AddColumns(relativeLines_, DecimalSeparator());
+    if (!baselineVerdictsLabel_->text().isEmpty()) {
+      pages.AddParagraph(baselineVerdictsLabel_->text());
+    }
   }
   // The report's chart as the window shows its figures, then that of the relative figures.
   std::vector<std::unique_ptr<TBenchmarkChartView>> charts;

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -132,6 +133,7 @@ class TMainForm : public QMainWindow, public TMainFormView {
   char DecimalSeparator() const;
   QWidget* CreateReportButtons();
   QWidget* CreateRightColumn();
+  void AddRelativeOptions(QVBoxLayout* layout);
   QPushButton* CreateButton(const char* name, const char* caption);
   QPushButton* CreateCommandButton(TFormButton button, const char* name);
   QLineEdit* CreateEdit(TFormEdit edit, const char* name);
@@ -154,8 +156,11 @@ class TMainForm : public QMainWindow, public TMainFormView {
   bool AskToStopForClose();
   // The check boxes of the window's options show the controller's options and change them.
   void BindOptionCheckBoxes();
-  // Relative figures mean something in the precise mode only.
+  // Relative figures mean something in the precise mode only, their baseline and interval width
+  // with relative figures only.
   void EnableRelativeFigures();
+  // The baseline choice lists every entry, the chosen one (or the reference) current.
+  void FillBaselineChoice();
   // Why some settings were not used, once the window shows; on standard error when no one is to
   // click a box.
   void TellSettingsMessage();
@@ -171,6 +176,9 @@ class TMainForm : public QMainWindow, public TMainFormView {
   QCheckBox* isolatedValidationCheckBox_ = nullptr;
   QCheckBox* preciseBenchmarkCheckBox_ = nullptr;
   QCheckBox* relativeFiguresCheckBox_ = nullptr;
+  QComboBox* baselineComboBox_ = nullptr;
+  QDoubleSpinBox* untilSpinBox_ = nullptr;
+  QLabel* baselineVerdictsLabel_ = nullptr;
   QCheckBox* unpredictableInputCheckBox_ = nullptr;
   QLabel* noiseVerdictLabel_ = nullptr;
   QLabel* benchmarkFailuresLabel_ = nullptr;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -73,7 +74,35 @@ const TSetting kSettings[] = {
     {"CallTimeout", 10, [](TMainFormController& form) { return form.Options().CallTimeoutSeconds; },
      [](TMainFormController& form, int value) { form.Options().CallTimeoutSeconds = value; },
      kCallTimeoutRange},
+    {"MaxTime", 300, [](TMainFormController& form) { return form.Options().MaxTimeSeconds; },
+     [](TMainFormController& form, int value) { form.Options().MaxTimeSeconds = value; },
+     kCallTimeoutRange},
 };
+
+// The two settings that are no whole numbers: the baseline's name and the interval width.
+constexpr std::string_view kBaselineKey = "Baseline";
+constexpr std::string_view kUntilKey = "UntilPercent";
+// Wider than any interval worth waiting for.
+constexpr double kMostUntilPercent = 100;
+
+// "0.5" as 0.5; none for anything but a decimal number from 0 to kMostUntilPercent.
+std::optional<double> UntilPercentOf(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (!(value >= 0 && value <= kMostUntilPercent)) return std::nullopt;
+  return value;
+}
+
+std::string UntilPercentText(double value) {
+  char text[32];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+  std::string shown(text, error == std::errc{} ? end : text);
+  while (shown.size() > 1 && shown.back() == '0') shown.pop_back();
+  if (!shown.empty() && shown.back() == '.') shown.pop_back();
+  return shown;
+}
 
 constexpr mode_t kUserOnlyFile = S_IRUSR | S_IWUSR;
 constexpr mode_t kUserOnlyDirectory = S_IRWXU;
@@ -346,9 +375,26 @@ std::string ReadSettings(TMainFormController& form) {
     const std::optional<int> value = SettingValue(profile, setting, fileName, message);
     setting.Apply(form, value.value_or(setting.Default));
   }
-  if (error == 0) return message;
-  return "Unable to read " + fileName + ": " + SettingsErrorText(error) +
-         ". The default settings are used.";
+  TWindowOptions& options = form.Options();
+  const TWindowOptions defaults;
+  options.Baseline = defaults.Baseline;
+  options.UntilPercent = defaults.UntilPercent;
+  if (error != 0) {
+    return "Unable to read " + fileName + ": " + SettingsErrorText(error) +
+           ". The default settings are used.";
+  }
+  options.Baseline =
+      ProfileValue(profile, SettingsSection, kBaselineKey).value_or(defaults.Baseline);
+  if (const std::optional<std::string> until = ProfileValue(profile, SettingsSection, kUntilKey)) {
+    const std::optional<double> percent = UntilPercentOf(*until);
+    if (percent) options.UntilPercent = *percent;
+    if (!percent) {
+      if (!message.empty()) message += "\n";
+      message += std::string(kUntilKey) + "=" + *until + " in " + fileName +
+                 " is not a number from 0 to 100; 0 is used.";
+    }
+  }
+  return message;
 }
 
 void WriteSettings(TMainFormController& form) {
@@ -356,6 +402,8 @@ void WriteSettings(TMainFormController& form) {
   for (const TSetting& setting : kSettings) {
     entries.push_back({std::string(setting.Key), std::to_string(setting.Read(form))});
   }
+  entries.push_back({std::string(kBaselineKey), form.Options().Baseline});
+  entries.push_back({std::string(kUntilKey), UntilPercentText(form.Options().UntilPercent)});
   WriteProfileStrings(form.SettingsFileName(), SettingsSection, entries);
 }
 

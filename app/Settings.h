@@ -49,10 +49,11 @@ void WriteProfileStrings(const std::string& fileName, std::string_view section,
 
 // The saved selection, check boxes and options, from form.SettingsFileName(), in this order. A
 // settings file that cannot be used gives the defaults, and the returned message says why:
-// "Unable to read <file>: <reason>. The default settings are used."; a value of ValidationJobs or
-// CallTimeout that cannot be used gives its default, and the message says so, one line each
-// ("CallTimeout=-1 in <file> is not a whole number from 0 to 86400; 10 is used."); empty when all
-// could be used.
+// "Unable to read <file>: <reason>. The default settings are used."; a value of ValidationJobs,
+// CallTimeout, MaxTime or UntilPercent that cannot be used gives its default, and the message says
+// so, one line each ("CallTimeout=-1 in <file> is not a whole number from 0 to 86400; 10 is
+// used."); empty when all could be used. Baseline is an entry's name, UntilPercent a decimal
+// number of percent.
 std::string ReadSettings(TMainFormController& form);
 // Writes them, all in one replacement of the file.
 void WriteSettings(TMainFormController& form);

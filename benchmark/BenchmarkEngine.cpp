@@ -1,7 +1,9 @@
 #include "benchmark/BenchmarkEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -20,6 +22,7 @@ using TClock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 constexpr double kPercent = 100;
 constexpr std::size_t kNoReference = std::numeric_limits<std::size_t>::max();
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // The state every mode shares: the listener, the stop flag, the clock.
 class TRunContext {
@@ -265,13 +268,16 @@ class TSpecifiedRun {
 
 // --- The precise mode: every entry visited once per round in every sub-benchmark. ---
 
-// One candidate of the rotation: an entry of the run, or the reference added for relative figures.
+// One candidate of the rotation: an entry of the run, or the baseline added for relative figures.
 struct TRotationMember {
   TFunctionEntry Entry;
   char Digit = '0';
   std::string Failure;
-  // Visit figures by sub-benchmark, one per round so far.
+  // Visit figures by sub-benchmark, one per round so far (the baseline's: one beside every other
+  // member's visit).
   std::array<std::vector<double>, SubBenchmarkCount> Visits;
+  // Relative mode: the figure of the baseline's visit beside each of Visits.
+  std::array<std::vector<double>, SubBenchmarkCount> BaselineVisits;
   std::array<int, SubBenchmarkCount> StillLearning{};
   std::array<int32_t, SubBenchmarkCount> LastValues{};
 };
@@ -279,39 +285,68 @@ struct TRotationMember {
 // Per block of rounds, the estimate of each sub-benchmark and of the total.
 using TBlockEstimates = std::vector<std::array<double, SubBenchmarkCount + 1>>;
 
+// Per round, the ratio of each sub-benchmark's visit to the baseline's beside it, and of the sum
+// of the three to the sum of the baseline's three.
+using TRoundRatios = std::array<std::vector<double>, SubBenchmarkCount + 1>;
+
+// The overall confidence of the ratio intervals, shared by all figures compared (Bonferroni).
+constexpr double kRatioAlpha = 0.05;
+
 class TPreciseRun {
  public:
   TPreciseRun(std::span<const TFunctionEntry> entries, TRunContext& context,
               TBenchmarkRunResult& run)
       : entries_(entries), context_(context), run_(run), schedule_(context.Settings.Schedule) {
+    const TFunctionEntry& baseline = context.Settings.Baseline;
     for (std::size_t index = 0; index < entries.size(); ++index) {
-      members_.push_back({entries[index], PlacementDigit(entries[index].Func), {}, {}, {}, {}});
-      if (entries[index].Name == ReferenceEntryName) reference_ = index;
+      members_.push_back(NewMember(entries[index]));
+      if (context.Settings.Relative && entries[index].Name == baseline.Name) baseline_ = index;
     }
-    if (context.Settings.Relative && reference_ == kNoReference) {
-      reference_ = members_.size();
-      const TFunctionEntry reference{ReferenceEntryName, ReferenceStrToInt32};
-      members_.push_back({reference, PlacementDigit(reference.Func), {}, {}, {}, {}});
+    if (context.Settings.Relative && baseline_ == kNoReference) {
+      baseline_ = members_.size();
+      members_.push_back(NewMember(baseline));
+    }
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      if (index != baseline_) compared_.push_back(index);
+    }
+    // A relative run with nothing to compare visits its baseline like any entry.
+    if (!Paired() && baseline_ != kNoReference) compared_.push_back(baseline_);
+    // Four figures of every entry compared (one at least, so that alpha stays defined).
+    const std::size_t figures =
+        std::max<std::size_t>(1, Paired() ? compared_.size() : 1) * (SubBenchmarkCount + 1);
+    ratioAlpha_ = kRatioAlpha / static_cast<double>(figures);
+    minimumRounds_ = schedule_.Blocks;
+    plannedRounds_ = schedule_.Rounds;
+    if (Paired()) {
+      minimumRounds_ = std::max(minimumRounds_, SignTestMinimumCount(ratioAlpha_));
+      plannedRounds_ = std::max(plannedRounds_, minimumRounds_);
     }
   }
 
   void Run() {
     CheckMembers();
+    for (const TPreciseRound& round : context_.Settings.CompletedRounds) TakeRound(round);
     // A round that the stop flag ends is unfinished and does not count.
-    for (; roundsDone_ < schedule_.Rounds; ++roundsDone_) {
+    while (!Ended()) {
+      const double roundStart = context_.CounterSeconds();
       RunRound(roundsDone_);
       if (run_.Stopped) break;
+      ++roundsDone_;
+      lastRoundSeconds_ = context_.CounterSeconds() - roundStart;
+      context_.Listener.RoundCompleted(LastRound());
     }
     // A stopped run gives figures from the rounds it completed, when each block holds one.
     if (run_.Stopped) {
+      run_.End = TRunEnd::Stop;
       DropUnfinishedRound();
       if (roundsDone_ < schedule_.Blocks) {
         run_.Noise = UnmeasuredNoise();
         return;
       }
     }
+    run_.Rounds = roundsDone_;
     for (std::size_t index = 0; index < entries_.size(); ++index) {
-      run_.Results.push_back(ResultOf(members_[index]));
+      run_.Results.push_back(ResultOf(index));
       const TBenchmarkResult& result = run_.Results.back();
       if (result.Benchmarked && result.Figures[SubBenchmarkCount].Value > 0) {
         run_.NoiseSamples.EntryDispersion.push_back(kPercent *
@@ -331,12 +366,84 @@ class TPreciseRun {
   }
 
  private:
+  static TRotationMember NewMember(const TFunctionEntry& entry) {
+    TRotationMember member;
+    member.Entry = entry;
+    member.Digit = PlacementDigit(entry.Func);
+    return member;
+  }
+
+  // Each compared entry is measured beside the baseline.
+  bool Paired() const { return baseline_ != kNoReference && members_.size() > 1; }
+
+  bool BaselineSound() const {
+    return baseline_ != kNoReference && members_[baseline_].Failure.empty();
+  }
+
+  // Whether the rounds done are enough; sets what ended the run.
+  bool Ended() {
+    if (roundsDone_ < minimumRounds_) return false;
+    const TBenchmarkSettings& settings = context_.Settings;
+    if (settings.MaxSeconds > 0 &&
+        context_.CounterSeconds() + lastRoundSeconds_ > settings.MaxSeconds) {
+      run_.End = TRunEnd::TimeLimit;
+      run_.EndText = "the time limit of " + Decimal(settings.MaxSeconds, 2) +
+                     " s ended the run after " + std::to_string(roundsDone_) + " rounds" +
+                     WidestIntervalText(", the widest interval ");
+      return true;
+    }
+    if (settings.UntilPercent > 0 && Paired() && BaselineSound()) {
+      const double widest = WidestHalfWidth();
+      if (widest > settings.UntilPercent) return false;
+      run_.End = TRunEnd::Until;
+      run_.EndText = "every interval within " + Decimal(settings.UntilPercent, 2) + " % after " +
+                     std::to_string(roundsDone_) + " rounds";
+      return true;
+    }
+    return roundsDone_ >= plannedRounds_;
+  }
+
+  // The largest half-width of the compared entries' total intervals, in percent; infinite while
+  // one has no interval.
+  double WidestHalfWidth() const {
+    double widest = 0;
+    for (const std::size_t index : compared_) {
+      const TRotationMember& member = members_[index];
+      if (!member.Failure.empty() || index == baseline_) continue;
+      const TMedianRange range =
+          SignTestInterval(RoundRatios(member)[SubBenchmarkCount], ratioAlpha_);
+      const double half = kPercent * (range.High - range.Low) / 2;
+      widest = std::max(widest, std::isfinite(half) ? half : kInfinite);
+    }
+    return widest;
+  }
+
+  std::string WidestIntervalText(const std::string& lead) const {
+    if (!Paired() || !BaselineSound()) return "";
+    const double widest = WidestHalfWidth();
+    return std::isfinite(widest) ? lead + Decimal(widest, 2) + " %" : lead + "not yet known";
+  }
+
+  // `value` with at most `decimals` decimals and no trailing zeros ("0.5", "20").
+  std::string Decimal(double value, int decimals) const {
+    char text[32];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string shown = error == std::errc{} ? std::string(text, end) : "?";
+    const std::size_t point = shown.find('.');
+    if (point == std::string::npos) return shown;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    if (shown.size() > point) shown[point] = context_.Settings.DecimalSeparator;
+    return shown;
+  }
+
   void CheckMembers() {
     if (!context_.Settings.CheckBeforeTiming) return;
     const TBenchmarkCheck& check = check_;
     TBenchmarkProgress progress;
     progress.EntryCount = entries_.size();
-    progress.RoundCount = schedule_.Rounds;
+    progress.RoundCount = plannedRounds_;
     for (std::size_t index = 0; index < members_.size(); ++index) {
       progress.Entry = std::min(index, entries_.size() - 1);
       context_.Report(progress);
@@ -346,25 +453,94 @@ class TPreciseRun {
     }
   }
 
+  // A round completed earlier, as if this run had made it.
+  void TakeRound(const TPreciseRound& round) {
+    for (const TPreciseRoundMember& taken : round.Members) {
+      const auto member =
+          std::find_if(members_.begin(), members_.end(),
+                       [&](const TRotationMember& m) { return m.Entry.Name == taken.Name; });
+      if (member == members_.end()) continue;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        member->Visits[k].insert(member->Visits[k].end(), taken.Visits[k].begin(),
+                                 taken.Visits[k].end());
+        member->BaselineVisits[k].insert(member->BaselineVisits[k].end(),
+                                         taken.BaselineVisits[k].begin(),
+                                         taken.BaselineVisits[k].end());
+        member->StillLearning[k] += taken.StillLearning[k];
+      }
+    }
+    TNoiseSamples& samples = run_.NoiseSamples;
+    samples.Calibration.insert(samples.Calibration.end(), round.Calibration.begin(),
+                               round.Calibration.end());
+    samples.CalibrationMean.insert(samples.CalibrationMean.end(), round.CalibrationMean.begin(),
+                                   round.CalibrationMean.end());
+    ++roundsDone_;
+  }
+
+  // What the round just completed added, from the state at its start.
+  TPreciseRound LastRound() const {
+    TPreciseRound round;
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      const TRotationMember& member = members_[index];
+      const TRoundStart& start = roundStart_[index];
+      TPreciseRoundMember taken{member.Entry.Name, {}, {}, {}};
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const auto from = [&](const std::vector<double>& visits) {
+          return std::vector<double>(
+              visits.begin() + static_cast<long>(std::min(start.Visits[k], visits.size())),
+              visits.end());
+        };
+        taken.Visits[k] = from(member.Visits[k]);
+        taken.BaselineVisits[k] = from(member.BaselineVisits[k]);
+        taken.StillLearning[k] = member.StillLearning[k] - start.StillLearning[k];
+      }
+      round.Members.push_back(std::move(taken));
+    }
+    const TNoiseSamples& samples = run_.NoiseSamples;
+    round.Calibration.assign(samples.Calibration.begin() + static_cast<long>(calibrationsAtStart_),
+                             samples.Calibration.end());
+    round.CalibrationMean.assign(
+        samples.CalibrationMean.begin() + static_cast<long>(calibrationsAtStart_),
+        samples.CalibrationMean.end());
+    return round;
+  }
+
+  // Every member's visits as they were when the unfinished round began.
   void DropUnfinishedRound() {
-    for (TRotationMember& member : members_) {
-      for (std::vector<double>& visits : member.Visits) {
-        visits.resize(std::min(visits.size(), static_cast<std::size_t>(roundsDone_)));
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const std::size_t kept = roundStart_[index].Visits[k];
+        TRotationMember& member = members_[index];
+        member.Visits[k].resize(std::min(member.Visits[k].size(), kept));
+        member.BaselineVisits[k].resize(std::min(member.BaselineVisits[k].size(), kept));
       }
     }
   }
 
   void RunRound(int round) {
+    roundStart_.clear();
+    for (const TRotationMember& member : members_) {
+      TRoundStart start;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) start.Visits[k] = member.Visits[k].size();
+      start.StillLearning = member.StillLearning;
+      roundStart_.push_back(start);
+    }
+    calibrationsAtStart_ = run_.NoiseSamples.Calibration.size();
     TBenchmarkProgress progress;
     progress.Phase = TBenchmarkPhase::Timing;
     progress.EntryCount = entries_.size();
     progress.Round = round + 1;
-    progress.RoundCount = schedule_.Rounds;
-    progress.RunFraction = static_cast<double>(round) / schedule_.Rounds;
+    progress.RoundCount = std::max(plannedRounds_, round + 1);
+    progress.RunFraction = RunFraction(round, 0, 0);
     // Every round begins with news, whatever was told just before.
     context_.Report(progress, true);
     int sinceCalibration = 0;
-    for (std::size_t index = 0; index < members_.size(); ++index) {
+    // The order of the entries turns by one every round, and an entry comes before or after the
+    // baseline by turns, so that a drift of the machine's speed falls on both sides alike.
+    const std::size_t count = compared_.size();
+    for (std::size_t position = 0; position < count; ++position) {
+      const std::size_t index =
+          compared_[Paired() ? (position + static_cast<std::size_t>(round)) % count : position];
       TRotationMember& member = members_[index];
       if (!member.Failure.empty()) continue;
       progress.Entry = std::min(index, entries_.size() - 1);
@@ -374,10 +550,13 @@ class TPreciseRun {
           return;
         }
         progress.SubBench = k + 1;
-        progress.RunFraction = RunFraction(round, index, k);
+        progress.RunFraction = RunFraction(round, position, k);
         context_.Report(progress);
+        const bool baselineFirst = (static_cast<std::size_t>(round) + position + k) % 2 == 1;
+        if (baselineFirst) VisitBaselineBeside(member, k);
         Announce(index, TBenchmarkPhase::Timing);
         VisitMember(member, k);
+        if (!baselineFirst && member.Failure.empty()) VisitBaselineBeside(member, k);
       }
       if (++sinceCalibration == schedule_.CalibrationEvery) {
         AddCalibration(run_.NoiseSamples, CalibrationVisit(check_.Texts(0), slices_));
@@ -389,15 +568,35 @@ class TPreciseRun {
     }
   }
 
-  // The reference added for relative figures is no entry of the run.
-  void Announce(std::size_t member, TBenchmarkPhase phase) {
-    if (member < entries_.size()) context_.Listener.EntryStarting(member, phase);
+  // Relative mode: a visit of the baseline, its figure kept beside `member`'s visit.
+  void VisitBaselineBeside(TRotationMember& member, int subBench) {
+    if (!Paired() || !BaselineSound()) return;
+    TRotationMember& baseline = members_[baseline_];
+    Announce(baseline_, TBenchmarkPhase::Timing);
+    VisitMember(baseline, subBench);
+    if (baseline.Failure.empty()) {
+      const std::size_t k = static_cast<std::size_t>(subBench);
+      member.BaselineVisits[k].push_back(baseline.Visits[k].back());
+    }
   }
 
-  double RunFraction(int round, std::size_t member, int subBench) const {
-    const double visitsPerRound = static_cast<double>(members_.size() * SubBenchmarkCount);
-    const double visit = static_cast<double>(member * SubBenchmarkCount + subBench);
-    return (round + visit / visitsPerRound) / schedule_.Rounds;
+  // The baseline added for relative figures is no entry of the run: it is told as the index past
+  // the last entry.
+  void Announce(std::size_t member, TBenchmarkPhase phase) {
+    context_.Listener.EntryStarting(std::min(member, entries_.size()), phase);
+  }
+
+  double RunFraction(int round, std::size_t position, int subBench) const {
+    const double visitsPerRound = static_cast<double>(compared_.size() * SubBenchmarkCount);
+    const double visit = static_cast<double>(position * SubBenchmarkCount + subBench);
+    const double rounds = std::max(plannedRounds_, round + 1);
+    const double byRounds = (round + visit / visitsPerRound) / rounds;
+    const double limit = context_.Settings.MaxSeconds;
+    // With a time limit the rounds are open-ended: the time tells more.
+    if (limit > 0 && context_.Settings.UntilPercent > 0) {
+      return std::clamp(context_.CounterSeconds() / limit, 0.0, 1.0);
+    }
+    return byRounds;
   }
 
   void VisitMember(TRotationMember& member, int subBench) {
@@ -415,11 +614,11 @@ class TPreciseRun {
     if (visit.StillLearning) ++member.StillLearning[k];
   }
 
-  // Rounds [first, last) of each block.
-  std::pair<std::size_t, std::size_t> BlockRounds(int block) const {
-    const auto bound = [this](int b) {
-      return static_cast<std::size_t>(b) * static_cast<std::size_t>(roundsDone_) /
-             static_cast<std::size_t>(schedule_.Blocks);
+  // Visits [first, last) of each block: the rounds cut into blocks, by the visits each round
+  // holds (the baseline has one beside every other entry's).
+  std::pair<std::size_t, std::size_t> BlockVisits(int block, std::size_t visits) const {
+    const auto bound = [&](int b) {
+      return static_cast<std::size_t>(b) * visits / static_cast<std::size_t>(schedule_.Blocks);
     };
     return {bound(block), bound(block + 1)};
   }
@@ -427,11 +626,11 @@ class TPreciseRun {
   TBlockEstimates BlockEstimates(const TRotationMember& member) const {
     TBlockEstimates estimates(static_cast<std::size_t>(schedule_.Blocks));
     for (int block = 0; block < schedule_.Blocks; ++block) {
-      const auto [first, last] = BlockRounds(block);
       auto& estimate = estimates[static_cast<std::size_t>(block)];
       estimate[SubBenchmarkCount] = 0;
       for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
         const std::vector<double>& visits = member.Visits[k];
+        const auto [first, last] = BlockVisits(block, visits.size());
         estimate[k] = Quantile(std::vector<double>(visits.begin() + static_cast<long>(first),
                                                    visits.begin() + static_cast<long>(last)),
                                schedule_.Quantile);
@@ -459,12 +658,20 @@ class TPreciseRun {
     return figures;
   }
 
-  static TBlockEstimates Ratios(const TBlockEstimates& entry, const TBlockEstimates& reference) {
-    TBlockEstimates ratios = entry;
-    for (std::size_t block = 0; block < ratios.size(); ++block) {
-      for (std::size_t k = 0; k <= SubBenchmarkCount; ++k) {
-        ratios[block][k] = kPercent * entry[block][k] / reference[block][k];
+  static TRoundRatios RoundRatios(const TRotationMember& member) {
+    TRoundRatios ratios;
+    const std::size_t rounds = member.Visits[0].size();
+    for (std::size_t round = 0; round < rounds; ++round) {
+      double sum = 0;
+      double baselineSum = 0;
+      for (std::size_t k = 0; k < SubBenchmarkCount; ++k) {
+        const double visit = member.Visits[k][round];
+        const double baseline = member.BaselineVisits[k][round];
+        ratios[k].push_back(visit / baseline);
+        sum += visit;
+        baselineSum += baseline;
       }
+      ratios[SubBenchmarkCount].push_back(sum / baselineSum);
     }
     return ratios;
   }
@@ -485,7 +692,31 @@ class TPreciseRun {
     return note;
   }
 
-  TBenchmarkResult ResultOf(const TRotationMember& member) const {
+  // Relative mode: the figures of `member` relative to the baseline's, from the rounds' ratios.
+  void AddRatios(TBenchmarkResult& result, std::size_t index) const {
+    const TRotationMember& member = members_[index];
+    std::array<TMeasuredFigure, SubBenchmarkCount + 1> relative{};
+    std::array<TRatioFigure, SubBenchmarkCount + 1> ratios{};
+    if (index == baseline_) {
+      result.IsBaseline = true;
+      for (TMeasuredFigure& figure : relative) figure = {kPercent, 0};
+    } else {
+      const TRoundRatios rounds = RoundRatios(member);
+      for (std::size_t k = 0; k <= SubBenchmarkCount; ++k) {
+        const TMedianRange range = SignTestInterval(rounds[k], ratioAlpha_);
+        ratios[k] = {range.Median, range.Low, range.High};
+        relative[k] = {kPercent * range.Median, kPercent * MedianWithInterval(rounds[k]).HalfWidth};
+      }
+      result.Ratios = ratios;
+    }
+    result.Relative = relative;
+    result.RelativeLine =
+        FormatPreciseBenchmarkLine(member.Entry.Name, member.Digit, relative[0], relative[1],
+                                   relative[2], relative[3], context_.Settings.DecimalSeparator);
+  }
+
+  TBenchmarkResult ResultOf(std::size_t index) const {
+    const TRotationMember& member = members_[index];
     if (!member.Failure.empty()) return FailedResult(member.Entry, member.Digit, member.Failure);
     TBenchmarkResult result;
     result.Benchmarked = true;
@@ -494,24 +725,11 @@ class TPreciseRun {
     result.VisitFigures = member.Visits;
     result.StillLearningVisits = member.StillLearning;
     result.Note = LearningNote(member);
-    const TBlockEstimates estimates = BlockEstimates(member);
-    result.Figures = Figures(estimates);
-    const char separator = context_.Settings.DecimalSeparator;
-    const auto line = [&](const std::array<TMeasuredFigure, SubBenchmarkCount + 1>& f) {
-      return FormatPreciseBenchmarkLine(member.Entry.Name, member.Digit, f[0], f[1], f[2], f[3],
-                                        separator);
-    };
-    result.Line = line(result.Figures);
-    if (context_.Settings.Relative && members_[reference_].Failure.empty()) {
-      const TBlockEstimates reference = BlockEstimates(members_[reference_]);
-      std::array<TMeasuredFigure, SubBenchmarkCount + 1> relative =
-          Figures(Ratios(estimates, reference));
-      // The relative total is that of the two totals, like the total itself a sum of medians.
-      relative[SubBenchmarkCount].Value = kPercent * result.Figures[SubBenchmarkCount].Value /
-                                          Figures(reference)[SubBenchmarkCount].Value;
-      result.Relative = relative;
-      result.RelativeLine = line(relative);
-    }
+    result.Figures = Figures(BlockEstimates(member));
+    const auto& f = result.Figures;
+    result.Line = FormatPreciseBenchmarkLine(member.Entry.Name, member.Digit, f[0], f[1], f[2],
+                                             f[3], context_.Settings.DecimalSeparator);
+    if (BaselineSound()) AddRatios(result, index);
     return result;
   }
 
@@ -522,9 +740,25 @@ class TPreciseRun {
   // The sets' read-only copies, which the check and the timed loops call.
   const TBenchmarkCheck check_;
   std::vector<TRotationMember> members_;
-  std::size_t reference_ = kNoReference;
+  std::size_t baseline_ = kNoReference;
+  // The members visited in their own slot of a round: all but the baseline of a relative run.
+  std::vector<std::size_t> compared_;
+  // Per comparison, so that all of them hold kRatioAlpha together.
+  double ratioAlpha_ = kRatioAlpha;
+  // Rounds before anything may end the run (one per block, and in a relative run as many as the
+  // ratio intervals need), and rounds without UntilPercent or a time limit.
+  int minimumRounds_ = 0;
+  int plannedRounds_ = 0;
   // Rounds completed: all of them, unless the run was stopped.
   int roundsDone_ = 0;
+  double lastRoundSeconds_ = 0;
+  // Each member's visits, and the calibrations, when the round now running began.
+  struct TRoundStart {
+    std::array<std::size_t, SubBenchmarkCount> Visits{};
+    std::array<int, SubBenchmarkCount> StillLearning{};
+  };
+  std::vector<TRoundStart> roundStart_;
+  std::size_t calibrationsAtStart_ = 0;
   std::vector<int64_t> slices_ =
       std::vector<int64_t>(static_cast<std::size_t>(MaxVisitSlices(schedule_)));
 };
@@ -535,6 +769,13 @@ void RequireRunnable(const TBenchmarkSettings& settings) {
       throw std::invalid_argument("relative figures need the precise benchmark mode");
     }
     return;
+  }
+  if (settings.UntilPercent > 0 && !settings.Relative) {
+    throw std::invalid_argument("a run until an interval width needs relative figures");
+  }
+  if (!(settings.UntilPercent >= 0) || !(settings.MaxSeconds >= 0) ||
+      (settings.Relative && settings.Baseline.Func == nullptr)) {
+    throw std::invalid_argument("the precise benchmark schedule cannot be run");
   }
   const TPreciseSchedule& schedule = settings.Schedule;
   const bool slicesValid = std::all_of(schedule.SlicePasses.begin(), schedule.SlicePasses.end(),

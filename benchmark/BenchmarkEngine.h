@@ -66,12 +66,43 @@ struct TPreciseSchedule {
   int CalibrationEvery = 8;
 };
 
+// What one completed round of the precise mode measured, so that a run can go on from it: each
+// member's visits in the round by sub-benchmark (the baseline's beside each other member's too),
+// the figures of the baseline's visits beside them, the visits whose warm-up reached its cap, and
+// the calibration visits' figures.
+struct TPreciseRoundMember {
+  std::string Name;
+  std::array<std::vector<double>, SubBenchmarkCount> Visits;
+  std::array<std::vector<double>, SubBenchmarkCount> BaselineVisits;
+  std::array<int, SubBenchmarkCount> StillLearning{};
+};
+struct TPreciseRound {
+  std::vector<TPreciseRoundMember> Members;
+  std::vector<double> Calibration;
+  std::vector<double> CalibrationMean;
+};
+
+// The reference candidate's registered name, the default baseline of the relative figures.
+inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
+
 struct TBenchmarkSettings {
   TBenchmarkMode Mode = TBenchmarkMode::Specified;
-  // Each entry's figures also as percent of the reference's ("StrToInt32_RTL_Pas_1_a"), measured
-  // interleaved with it; the reference is added to the rotation when it is not among the entries.
-  // Precise mode only.
+  // Each entry's figures also relative to the baseline's, measured beside it: in every round each
+  // entry's visit of a sub-benchmark is followed or preceded by one of the baseline, and every
+  // figure is divided by the baseline's of the same round, so that a slow phase of the machine
+  // cancels. The baseline is added to the rotation when it is not among the entries (an entry of
+  // the same name is the baseline). Precise mode only.
   bool Relative = false;
+  TFunctionEntry Baseline = {ReferenceEntryName, ReferenceStrToInt32};
+  // Relative mode: the run ends once the ratio interval of every entry's total is at most this
+  // many percent wide on either side, adding rounds until then; 0 for the schedule's rounds.
+  double UntilPercent = 0;
+  // Precise mode: no round is started that would, at the pace of the last one, end after this
+  // many seconds of the run (rounds as many as the blocks are run in any case); 0 for no limit.
+  double MaxSeconds = 0;
+  // Precise mode: rounds completed earlier, which the run takes as its first ones and goes on
+  // from (after the check); a member not among the entries and the baseline is left out.
+  std::vector<TPreciseRound> CompletedRounds;
   // Before an entry is timed, every string of the three sets goes once through a checked call and
   // its value is compared with the reference's; any difference fails the entry. Off, a candidate
   // that converts wrongly gets figures and one that breaks the calling convention is timed anyway.
@@ -87,6 +118,13 @@ struct TBenchmarkSettings {
   TPreciseSchedule Schedule;
 };
 
+// A median ratio and its interval; Low and High are NaN when the rounds were too few for one.
+struct TRatioFigure {
+  double Ratio = 1;
+  double Low = 1;
+  double High = 1;
+};
+
 // What one entry gave.
 struct TBenchmarkResult {
   // False when the entry failed; Line is then its failure line.
@@ -95,8 +133,15 @@ struct TBenchmarkResult {
   // SubBench1 to SubBench3 and the total (the sum of the three). Specified mode: whole numbers and
   // no uncertainty (0). Precise mode: the half-width of a 95 % confidence interval beside each.
   std::array<TMeasuredFigure, 4> Figures{};
-  // Relative mode: the same four as percent of the reference's, with their uncertainty.
+  // Relative mode: the same four as percent of the baseline's (the median of the rounds' ratios),
+  // with the half-width of their 95 % confidence interval.
   std::optional<std::array<TMeasuredFigure, 4>> Relative;
+  // Relative mode: the same four as ratios to the baseline's (1 the same, below 1 faster) with a
+  // distribution-free interval over the rounds, widened for the number of figures compared at
+  // once; none for the baseline itself and when the baseline failed.
+  std::optional<std::array<TRatioFigure, 4>> Ratios;
+  // Relative mode: this entry is the baseline.
+  bool IsBaseline = false;
   // The last value each sub-benchmark's candidate call returned (the window's ResultEdit shows
   // that of SubBench3).
   std::array<int32_t, SubBenchmarkCount> LastValues{};
@@ -117,6 +162,8 @@ struct TBenchmarkResult {
   std::string Note;
 };
 
+enum class TRunEnd : uint8_t { Rounds, Until, TimeLimit, Stop };
+
 // What the whole run gave.
 struct TBenchmarkRunResult {
   // One per entry finished, in the order of the entries.
@@ -131,6 +178,14 @@ struct TBenchmarkRunResult {
   double Seconds = 0;
   // What the run measured of the machine's noise; Noise is its verdict.
   TNoiseSamples NoiseSamples;
+  // Precise mode: the rounds the figures come from.
+  int Rounds = 0;
+  // Precise mode: what ended the run, when it was not the schedule's rounds.
+  TRunEnd End = TRunEnd::Rounds;
+  // Relative mode with a time limit or UntilPercent: "every interval within 0.5 % after 23
+  // rounds", "the time limit of 20 s ended the run after 17 rounds, the widest interval 0.8 %";
+  // empty otherwise.
+  std::string EndText;
 };
 
 enum class TBenchmarkPhase { Checking, Timing };
@@ -160,13 +215,14 @@ class TBenchmarkListener {
   // measured until the last round.
   virtual void EntryBenchmarked(std::size_t, const TBenchmarkResult&) {}
   virtual void Progress(const TBenchmarkProgress&) {}
-  // The precise mode calls entries[index]'s candidate next (its check, or a visit in `phase`):
-  // a supervisor blames what ends the process from now on on that entry.
+  // The precise mode calls entries[index]'s candidate next (its check, or a visit in `phase`),
+  // or with index the number of entries the baseline added for relative figures: a supervisor
+  // blames what ends the process from now on on that entry.
   virtual void EntryStarting(std::size_t, TBenchmarkPhase) {}
+  // The precise mode completed a round: a supervisor keeps it for a run that must go on without
+  // an entry.
+  virtual void RoundCompleted(const TPreciseRound&) {}
 };
-
-// The reference candidate's registered name, the base of the relative figures.
-inline constexpr const char* ReferenceEntryName = "StrToInt32_RTL_Pas_1_a";
 
 // Benchmarks `entries` in `settings.Mode`. When `stop` becomes true the run ends before the next
 // timed run (specified mode) or visit (precise mode): the results returned (and told) are those of

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,23 @@ constexpr double kMedianErrorPerMeanError = 1.2533;
 
 double StudentT95(std::size_t degreesOfFreedom) {
   return degreesOfFreedom <= std::size(kStudentT95) ? kStudentT95[degreesOfFreedom - 1] : kNormal95;
+}
+
+// How many order statistics from each end lie outside the sign test's interval at `alpha`: the
+// largest k with P(B <= k - 1) <= alpha / 2 for B binomial of n trials and one half; 0 when none.
+std::size_t SignTestDepth(std::size_t n, double alpha) {
+  const double logHalfPower = -static_cast<double>(n) * std::log(2.0);
+  const double trials = static_cast<double>(n);
+  double tail = 0;
+  std::size_t depth = 0;
+  for (std::size_t below = 0; below < n; ++below) {
+    const double count = static_cast<double>(below);
+    tail += std::exp(std::lgamma(trials + 1) - std::lgamma(count + 1) -
+                     std::lgamma(trials - count + 1) + logHalfPower);
+    if (tail > alpha / 2) break;
+    depth = below + 1;
+  }
+  return depth;
 }
 
 }  // namespace
@@ -48,4 +66,23 @@ TMedianInterval MedianWithInterval(std::span<const double> values) {
       kMedianErrorPerMeanError * deviation / std::sqrt(static_cast<double>(values.size()));
   interval.HalfWidth = StudentT95(values.size() - 1) * interval.StandardError;
   return interval;
+}
+
+TMedianRange SignTestInterval(std::vector<double> values, double alpha) {
+  std::sort(values.begin(), values.end());
+  TMedianRange range;
+  range.Median = Quantile(values, 0.5);
+  const std::size_t depth = SignTestDepth(values.size(), alpha);
+  if (depth == 0) {
+    range.Low = range.High = std::numeric_limits<double>::quiet_NaN();
+    return range;
+  }
+  range.Low = values[depth - 1];
+  range.High = values[values.size() - depth];
+  return range;
+}
+
+int SignTestMinimumCount(double alpha) {
+  // Both extremes reach the confidence once 2 * 0.5^n <= alpha.
+  return static_cast<int>(std::ceil(std::log2(2 / alpha)));
 }

@@ -20,3 +20,19 @@ struct TMedianInterval {
   double HalfWidth = 0;
 };
 TMedianInterval MedianWithInterval(std::span<const double> values);
+
+// A distribution-free interval of the median of `values` at confidence 1 - `alpha`, from the sign
+// test: the order statistics x(k) and x(n + 1 - k) for the largest k whose two binomial tails,
+// P(fewer than k of n values below the median) on each side, hold at most `alpha` together. It
+// assumes nothing of the values' distribution (a ratio of two visits has long tails when one of
+// them met a slow phase), only that they are independent. Low and High are NaN when even the
+// smallest and the largest value do not reach that confidence: too few values.
+struct TMedianRange {
+  double Median = 0;
+  double Low = 0;
+  double High = 0;
+};
+TMedianRange SignTestInterval(std::vector<double> values, double alpha);
+
+// The fewest values for which SignTestInterval gives an interval at `alpha` (0 < alpha < 1).
+int SignTestMinimumCount(double alpha);

@@ -29,9 +29,18 @@ TBenchmarkSettings BenchmarkSettings(const TCliArguments& args) {
     }
     settings.Mode = TBenchmarkMode::Unpredictable;
   }
-  settings.Relative = args.Has("--relative");
-  if (settings.Relative && settings.Mode != TBenchmarkMode::Precise) {
-    throw TUsageError("--relative needs --precise");
+  for (const char* option : {"--relative", "--baseline", "--until", "--max-time"}) {
+    if (args.Has(option) && settings.Mode != TBenchmarkMode::Precise) {
+      throw TUsageError(std::string(option) + " needs --precise");
+    }
+  }
+  settings.Relative = args.Has("--relative") || args.Has("--baseline") || args.Has("--until");
+  if (args.Has("--until")) {
+    settings.UntilPercent = NonNegativePercent("--until", args.Value("--until", ""));
+    if (settings.UntilPercent == 0) throw TUsageError("--until needs a percentage above 0");
+  }
+  if (args.Has("--max-time")) {
+    settings.MaxSeconds = NonNegativeSeconds("--max-time", args.Value("--max-time", ""));
   }
   if (args.Has("--call-timeout")) {
     settings.CheckCalls.TimeoutSeconds =
@@ -40,13 +49,22 @@ TBenchmarkSettings BenchmarkSettings(const TCliArguments& args) {
   return settings;
 }
 
-// The report line; in a relative run followed by the relative line's figures, in the same layout.
+// The baseline named by --baseline; the reference otherwise.
+TFunctionEntry BaselineEntry(const TCliArguments& args) {
+  if (!args.Has("--baseline")) return TBenchmarkSettings().Baseline;
+  return SelectEntries({args.Value("--baseline", "")}).front();
+}
+
+// The report line; in a relative run followed by the relative line's figures, in the same layout,
+// and the verdict on the total.
 std::string BenchmarkTextLine(const TBenchmarkResult& result) {
   if (result.RelativeLine.empty()) return result.Line;
   // The relative line repeats the name and the placement digit: its fields from the third.
   std::size_t figures = result.RelativeLine.find('\t');
   figures = result.RelativeLine.find('\t', figures + 1);
-  return result.Line + result.RelativeLine.substr(figures);
+  const std::string verdict = BaselineVerdict(result);
+  return result.Line + result.RelativeLine.substr(figures) +
+         (verdict.empty() ? "" : '\t' + verdict);
 }
 
 // Writes each result as the engine tells it, and stops the run once standard output fails.
@@ -84,16 +102,18 @@ class TCliBenchmarkListener : public TBenchmarkListener {
 };
 
 int RunBenchmark(const TCliArguments& args) {
-  const TBenchmarkSettings settings = BenchmarkSettings(args);
+  TBenchmarkSettings settings = BenchmarkSettings(args);
   const TFormat format = FormatOption(args);
   const bool showProgress = ProgressWanted(args);
   PrepareEngine();
   const std::vector<TFunctionEntry> entries = SelectEntries(args.Operands);
+  settings.Baseline = BaselineEntry(args);
   const bool precise = settings.Mode == TBenchmarkMode::Precise;
   TBenchmarkContext context;
   context.Precise = precise;
   context.Unpredictable = settings.Mode == TBenchmarkMode::Unpredictable;
   context.Relative = settings.Relative;
+  if (settings.Relative) context.Baseline = settings.Baseline.Name;
   if (format != TFormat::Text) context.Run = CurrentRunContext();
   // The noise verdict that every row carries is known only at the end of the run.
   TBenchmarkOutput output(format, context, TBenchmarkOutput::TCsvRows::AtTheEnd);
@@ -113,6 +133,9 @@ int RunBenchmark(const TCliArguments& args) {
   }
   // Standard output stays parseable: the verdict goes with the other messages.
   std::cerr << "strtoint32-cli: " << run.Noise.Text << '\n';
+  if (!run.EndText.empty()) std::cerr << "strtoint32-cli: " << run.EndText << '\n';
+  context.Rounds = run.Rounds;
+  context.EndedBy = RunEndKey(run.End);
   context.Noise = NoiseFields(run.Noise);
   context.Run.Stopped = run.Stopped;
   output.Finish(context);
@@ -127,7 +150,13 @@ int RunBenchmark(const TCliArguments& args) {
 
 const TCliOption kBenchmarkOptions[] = {
     {"--precise", nullptr, "interleaved warm visits: one decimal and its uncertainty"},
-    {"--relative", nullptr, "with --precise: also in percent of the reference's figures"},
+    {"--relative", nullptr,
+     "with --precise: also in percent of the baseline's figures, measured beside it"},
+    {"--baseline", "NAME",
+     "with --precise: relative to this entry (default the reference), with a verdict each"},
+    {"--until", "PERCENT",
+     "with --precise: relative, adding rounds until every total's interval is within PERCENT"},
+    {"--max-time", "SECONDS", "with --precise: start no round that would end after SECONDS"},
     {"--shuffled", nullptr, "unpredictable input: every pass over a set in a fresh random order"},
     {"--call-timeout", "SECONDS",
      "a checked call that has not returned by then fails (default 10, 0 none)"},
@@ -152,8 +181,15 @@ const TCliCommand BenchmarkCommand = {
     "\"NAME<TAB>Failed<TAB>9999<TAB>9999<TAB>9999<TAB>9999\" with the reason on standard error.\n"
     "With --precise every entry is measured until the end of the run and the lines follow then:\n"
     "\"NAME<TAB>DIGIT<TAB>SB1+-U1<TAB>SB2+-U2<TAB>SB3+-U3<TAB>+-UT<TAB>TOTAL\", each U the\n"
-    "half-width of a 95 % confidence interval; --relative adds the same five fields in percent\n"
-    "of the reference's. With --shuffled the runs are the standard ones, but every pass over a\n"
+    "half-width of a 95 % confidence interval. --relative (or --baseline NAME) measures every\n"
+    "entry beside the baseline (the reference unless NAME is given) in every round and adds the\n"
+    "same five fields in percent of the baseline's, from the rounds' ratios, and a verdict on\n"
+    "the total: \"faster by 3.1 % (2.7 to 3.5 %)\", \"slower by ...\" or \"no difference beyond\n"
+    "0.4 %\", a sign-test interval of the median ratio over the rounds, widened for the number of\n"
+    "figures compared. --until PERCENT adds rounds until every total's interval is within\n"
+    "PERCENT; --max-time SECONDS ends the run before a round that would end later; what ended it\n"
+    "goes to standard error. With --shuffled the runs are the standard ones, but every pass over "
+    "a\n"
     "set takes its strings in a fresh pseudo-random order (seeded, so runs repeat): the cost of\n"
     "input whose sequence the processor cannot learn, in the same unit. After the run, how\n"
     "noisy the machine was goes to standard error.\n"

@@ -3,6 +3,7 @@
 //   strtoint32-benchstat [--passes N] [--modes sp|s|p|u...] [--relative] [--rounds R] [--peers]
 //                        [--dump FILE] [names...]
 //   strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [names...]
+//   strtoint32-benchstat --verdicts N [--until P] [--max-time S] [--extra-work M] NAME
 //
 // Benchmarks the named entries (all when none are named) N times (3 by default) in each mode, the
 // modes alternating (standard, precise, ...), all in this one process on identical code, and
@@ -12,7 +13,9 @@
 // --relative adds the same for the precise runs' figures relative to the reference, --peers the
 // standard library's conversions as two more entries. --dump writes every precise visit and
 // calibration figure for a closer look. --curve prints instead how each entry's pass time falls
-// as the processor learns a set. Pin it to one processor (taskset -c N) to measure.
+// as the processor learns a set. --verdicts counts how often relative runs name a difference
+// rightly: NAME against itself, and two wrappers of NAME that differ by a few multiplications. Pin
+// it to one processor (taskset -c N) to measure.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +30,7 @@
 
 #include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
+#include "perf/BaselineVerdicts.h"
 #include "perf/LearningCurve.h"
 #include "perf/LibraryPeers.h"
 #include "registry/FunctionRegistry.h"
@@ -39,6 +43,7 @@ constexpr const char* kUsage =
     "usage: strtoint32-benchstat [--passes N>=2] [--modes sp|s|p|u...] [--relative] [--rounds R]\n"
     "                            [--peers] [--dump FILE] [NAME]...\n"
     "       strtoint32-benchstat --curve 1|2|3 [--curve-passes P] [--curve-others Q] [NAME]...\n"
+    "       strtoint32-benchstat --verdicts N [--until P] [--max-time S] [--extra-work M] NAME\n"
     "\n"
     "Benchmarks the named entries (all when none is named) N times (3) in each mode, the modes\n"
     "alternating, and prints how repeatable each mode's figures are: the spread of each entry's\n"
@@ -52,6 +57,11 @@ constexpr const char* kUsage =
     "  --dump FILE      every precise visit and calibration figure, for a closer look\n"
     "  --curve K        instead: how each entry's pass time over set K falls from pass 1 to P\n"
     "                   (8000), after Q passes (0) of every other entry over the set\n"
+    "  --verdicts N     instead: N relative runs each of NAME against itself (the same code\n"
+    "                   under a second name) and of a wrapper of NAME against the same wrapper\n"
+    "                   with M (--extra-work, 1 to 16; 12) dependent multiplications\n"
+    "                   after each call, with --until P percent and --max-time S seconds as\n"
+    "                   the command line's; the verdicts counted, the time per answer, the load\n"
     "  -h, --help       this text\n"
     "Pin it to one processor (taskset -c N) to measure.\n";
 
@@ -69,6 +79,11 @@ struct TOptions {
   int CurveOthers = 0;
   bool Help = false;
   bool Peers = false;
+  // --verdicts N: runs of the two pairs instead of the passes.
+  int Verdicts = 0;
+  double UntilPercent = 0;
+  double MaxSeconds = 0;
+  int ExtraWork = 12;
   std::vector<std::string> Names;
 };
 
@@ -131,6 +146,14 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.CurvePasses = std::atoi(argv[++i]);
     } else if (arg == "--curve-others" && hasValue) {
       options.CurveOthers = std::atoi(argv[++i]);
+    } else if (arg == "--verdicts" && hasValue) {
+      options.Verdicts = std::atoi(argv[++i]);
+    } else if (arg == "--until" && hasValue) {
+      options.UntilPercent = std::atof(argv[++i]);
+    } else if (arg == "--max-time" && hasValue) {
+      options.MaxSeconds = std::atof(argv[++i]);
+    } else if (arg == "--extra-work" && hasValue) {
+      options.ExtraWork = std::atoi(argv[++i]);
     } else if (arg == "--peers") {
       options.Peers = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -147,7 +170,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                              options.CurvePasses >= 10 && options.CurveOthers >= 0);
   const bool modesValid =
       !options.Modes.empty() && options.Modes.find_first_not_of("spu") == std::string::npos;
-  return options.Passes >= 2 && curveValid && modesValid;
+  const bool verdictsValid =
+      options.Verdicts == 0 ||
+      (options.Names.size() == 1 && options.UntilPercent >= 0 && options.MaxSeconds >= 0);
+  return options.Passes >= 2 && curveValid && modesValid && verdictsValid;
 }
 
 std::vector<TFunctionEntry> SelectedEntries(const std::vector<std::string>& names) {
@@ -324,6 +350,11 @@ int main(int argc, char** argv) {
   std::vector<TFunctionEntry> entries = SelectedEntries(options.Names);
   if (options.Peers) {
     for (const TFunctionEntry& peer : LibraryPeers()) entries.push_back(peer);
+  }
+  if (options.Verdicts > 0) {
+    PrintBaselineVerdicts(options.Names.front(), options.Verdicts, options.UntilPercent,
+                          options.MaxSeconds, options.ExtraWork);
+    return 0;
   }
   if (options.Curve != 0) {
     PrintLearningCurves(entries, options.Curve - 1, options.CurvePasses, options.CurveOthers);

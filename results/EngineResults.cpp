@@ -6,6 +6,7 @@
 
 #include "benchmark/BenchmarkLine.h"
 #include "registry/FunctionRegistry.h"
+#include "results/RunComparison.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ TBenchmarkFigures FiguresAsShown(const std::array<TMeasuredFigure, 4>& figures, 
     shown[k] = {AsShown(figures[k].Value, precise), AsShown(figures[k].Uncertainty, precise)};
   }
   return shown;
+}
+
+std::array<TFigureChange, 4> RatioChanges(const std::array<TRatioFigure, 4>& ratios) {
+  std::array<TFigureChange, 4> changes{};
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    changes[k] = {ratios[k].Ratio, ratios[k].Low, ratios[k].High};
+  }
+  return changes;
 }
 
 const char* NoiseLevelName(TNoiseLevel level) {
@@ -58,6 +67,8 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
   fields.Failed = !result.Benchmarked;
   fields.Figures = FiguresAsShown(result.Figures, precise);
   if (result.Relative) fields.Relative = FiguresAsShown(*result.Relative, precise);
+  if (result.Ratios) fields.Ratios = RatioChanges(*result.Ratios);
+  fields.IsBaseline = result.IsBaseline;
   fields.Detail = result.Benchmarked ? result.Note : result.FailureReason;
   fields.Address = RegisteredAddress(name);
   fields.Library = LibraryOf(name);
@@ -70,4 +81,26 @@ TNoiseFields NoiseFields(const TNoiseVerdict& verdict) {
   if (verdict.Level != TNoiseLevel::Unmeasured) fields.Percent = AsShown(verdict.Percent, true);
   fields.Text = verdict.Text;
   return fields;
+}
+
+std::string RunEndKey(TRunEnd end) {
+  switch (end) {
+    case TRunEnd::Until:
+      return "until";
+    case TRunEnd::TimeLimit:
+      return "max_time";
+    case TRunEnd::Stop:
+      return "stop";
+    case TRunEnd::Rounds:
+      break;
+  }
+  return "rounds";
+}
+
+std::string BaselineVerdict(const TBenchmarkResult& result) {
+  if (!result.Benchmarked) return "";
+  if (result.IsBaseline) return "the baseline";
+  if (!result.Ratios) return "";
+  const TRatioFigure& total = result.Ratios->back();
+  return ChangeVerdict({total.Ratio, total.Low, total.High});
 }

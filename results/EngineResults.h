@@ -19,3 +19,11 @@ TBenchmarkResultFields BenchmarkResultFields(const std::string& name,
                                              const TBenchmarkResult& result, bool precise);
 
 TNoiseFields NoiseFields(const TNoiseVerdict& verdict);
+
+// "rounds", "until", "max_time" or "stop": what ended a precise run, for results as data.
+std::string RunEndKey(TRunEnd end);
+
+// A relative run's verdict on an entry's total, in the words of a comparison of runs: "faster by
+// 3.1 % (2.7 to 3.5 %)", "slower by ...", "no difference beyond 0.4 %"; "the baseline" for the
+// baseline itself; empty for a failed entry or one without ratios.
+std::string BaselineVerdict(const TBenchmarkResult& result);

@@ -6,6 +6,7 @@
 
 #include "results/ResultFiles.h"
 #include "results/ResultRecord.h"
+#include "results/RunResults.h"
 
 // Two benchmark runs compared entry by entry: for every figure the ratio of the new run's to the
 // old run's, with a 95 % interval from the two runs' uncertainties, widened for the number of
@@ -16,13 +17,6 @@
 // the only figures that a slow phase of a shared machine does not move, and the only ones that
 // compare across processors. Otherwise the absolute figures, with a warning. A standard-mode run
 // gives no uncertainty per figure; its machine-noise percentage stands in for one.
-
-// New over old for one figure; Low and High are NaN when neither run gives an uncertainty.
-struct TFigureChange {
-  double Ratio;
-  double Low;
-  double High;
-};
 
 enum class TComparisonStatus {
   Compared,

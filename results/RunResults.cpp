@@ -1,10 +1,12 @@
 #include "results/RunResults.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "results/CsvWriter.h"
 #include "results/JsonWriter.h"
+#include "results/RunComparison.h"
 
 namespace {
 
@@ -29,6 +31,36 @@ void AddAddressFields(TResultRecord& record, const std::optional<std::uintptr_t>
   };
   record.push_back({"address_mod_64", modulo(64)});
   record.push_back({"address_mod_4096", modulo(4096)});
+}
+
+TResultValue Number(double value) {
+  return std::isfinite(value) ? TResultValue(value) : TResultValue(nullptr);
+}
+
+// ratio, ratio_low, ratio_high and verdict of the total, then of each sub-benchmark; the
+// baseline's own are 1 and "baseline".
+void AddRatioFields(TResultRecord& record, const TBenchmarkResultFields& result) {
+  const bool baseline = !result.Failed && result.IsBaseline;
+  const bool known = !result.Failed && result.Ratios.has_value();
+  const auto add = [&](const std::string& prefix, std::size_t k) {
+    const std::array<std::string, 3> names = {prefix + "ratio", prefix + "ratio_low",
+                                              prefix + "ratio_high"};
+    if (baseline) {
+      for (const std::string& name : names) record.push_back({name, 1.0});
+      record.push_back({prefix + "verdict", std::string("baseline")});
+    } else if (known) {
+      const TFigureChange& ratio = (*result.Ratios)[k];
+      record.push_back({names[0], Number(ratio.Ratio)});
+      record.push_back({names[1], Number(ratio.Low)});
+      record.push_back({names[2], Number(ratio.High)});
+      record.push_back({prefix + "verdict", ChangeVerdictKey(ratio)});
+    } else {
+      for (const std::string& name : names) record.push_back({name, nullptr});
+      record.push_back({prefix + "verdict", nullptr});
+    }
+  };
+  add("", kFigureNames.size() - 1);
+  for (std::size_t k = 0; k + 1 < kFigureNames.size(); ++k) add(kFigureNames[k] + "_", k);
 }
 
 TResultRecord Joined(TResultRecord first, const TResultRecord& second) {
@@ -81,6 +113,7 @@ TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkRes
   if (context.Relative) {
     add("_relative", result.Relative, &TFigureFields::Value);
     add("_relative_uncertainty", result.Relative, &TFigureFields::Uncertainty);
+    AddRatioFields(record, result);
   }
   AddAddressFields(record, result.Address);
   record.push_back({"detail", TextOrNull(result.Detail)});
@@ -100,6 +133,11 @@ TResultRecord ContextRecord(const TBenchmarkContext& context) {
                                                 : context.Unpredictable ? "unpredictable"
                                                                         : "standard");
   record.push_back({"relative", context.Relative});
+  if (context.Relative) record.push_back({"baseline", context.Baseline});
+  if (context.Precise) {
+    record.push_back({"rounds", double(context.Rounds)});
+    record.push_back({"ended_by", context.EndedBy});
+  }
   record.push_back({"noise_level", context.Noise.Level});
   record.push_back({"noise_percent", context.Noise.Percent});
   record.push_back({"noise_text", TextOrNull(context.Noise.Text)});

@@ -46,7 +46,10 @@ struct TBenchmarkContext {
   TRunContext Run;
   bool Precise = false;        // mode "precise"
   bool Unpredictable = false;  // mode "unpredictable"; neither: "standard"
-  bool Relative = false;       // every result also holds its figures relative to the reference
+  bool Relative = false;       // every result also holds its figures relative to the baseline
+  std::string Baseline;        // a relative run: the baseline's name
+  int Rounds = 0;              // the precise mode: the rounds the figures come from
+  std::string EndedBy;         // the precise mode: "rounds", "until", "max_time" or "stop"
   TNoiseFields Noise;
 };
 
@@ -70,13 +73,25 @@ struct TFigureFields {
 // SubBench1 to SubBench3 and the total.
 using TBenchmarkFigures = std::array<TFigureFields, 4>;
 
+// One figure over another (new over old, an entry over the baseline): below 1 faster, with an
+// interval; Low and High are NaN when there is none.
+struct TFigureChange {
+  double Ratio;
+  double Low;
+  double High;
+};
+
 struct TBenchmarkResultFields {
   std::string Name;
   char Placement = '0';
   bool Failed = false;  // the figures then mean nothing and are written as null
   TBenchmarkFigures Figures{};
-  // In percent of the reference's (a relative run only); none when they could not be had.
+  // In percent of the baseline's (a relative run only); none when they could not be had.
   std::optional<TBenchmarkFigures> Relative;
+  // A relative run: the ratios to the baseline with their intervals, for the verdicts; none for
+  // the baseline itself (IsBaseline) and when they could not be had.
+  std::optional<std::array<TFigureChange, 4>> Ratios;
+  bool IsBaseline = false;
   std::string Detail;  // why it failed, when known
   // The entry's code address; none when unknown.
   std::optional<std::uintptr_t> Address = std::nullopt;
@@ -90,14 +105,17 @@ struct TBenchmarkResultFields {
 //     empty), library (the file of a loaded entry; null for a built-in one)
 //   benchmark result: name, placement, failed, subbench1, subbench2, subbench3, total; in the
 //     precise mode subbench1_uncertainty to total_uncertainty; in a relative run subbench1_relative
-//     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty;
+//     to total_relative and subbench1_relative_uncertainty to total_relative_uncertainty, then
+//     ratio, ratio_low, ratio_high, verdict (of the total: "faster", "slower", "no_difference",
+//     "unknown" without an interval, "baseline" for the baseline itself) and the same four for
+//     each sub-benchmark (subbench1_ratio, ...);
 //     address_mod_64, address_mod_4096; detail (null when empty), library (as for validation).
 //     Every figure is null when the entry failed.
 //   validation context: program, version, processor, operating_system, target, mode
 //     ("full"/"faster"), extended, date
 //   benchmark context: program, version, processor, operating_system, target, mode
-//     ("standard"/"precise"/"unpredictable"), relative, noise_level, noise_percent, noise_text,
-//     date
+//     ("standard"/"precise"/"unpredictable"), relative, in a relative run baseline, in the
+//     precise mode rounds and ended_by, noise_level, noise_percent, noise_text, date
 TResultRecord ResultRecord(const TValidationResult& result);
 TResultRecord ResultRecord(const TBenchmarkContext& context, const TBenchmarkResultFields& result);
 TResultRecord ContextRecord(const TValidationContext& context);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "data/BenchmarkData.h"
 #include "candidates/SysUtils.h"
+#include "data/BenchmarkData.h"
 #include "supervision/IsolationProtocol.h"
 #include "supervision/SupervisedChild.h"
 

@@ -82,6 +82,15 @@ class TPayloadWriter {
     for (const std::vector<double>& visits : r.VisitFigures) PutNumbers(visits);
     for (const int visits : r.StillLearningVisits) Put(static_cast<int32_t>(visits));
     PutText(r.Note);
+    Put(static_cast<uint8_t>(r.IsBaseline));
+    Put(static_cast<uint8_t>(r.Ratios.has_value()));
+    if (r.Ratios) {
+      for (const TRatioFigure& ratio : *r.Ratios) {
+        Put(ratio.Ratio);
+        Put(ratio.Low);
+        Put(ratio.High);
+      }
+    }
   }
   void Write(const TBenchmarkRunMessage& m) {
     Put(static_cast<uint8_t>(m.Noise.Level));
@@ -93,8 +102,22 @@ class TPayloadWriter {
     PutNumbers(m.NoiseSamples.Calibration);
     PutNumbers(m.NoiseSamples.CalibrationMean);
     PutNumbers(m.NoiseSamples.EntryDispersion);
+    Put(static_cast<int32_t>(m.Rounds));
+    Put(static_cast<uint8_t>(m.End));
+    PutText(m.EndText);
   }
   void Write(const TConversionMessage& m) { PutText(m.Line); }
+  void Write(const TPreciseRoundMessage& m) {
+    Put(static_cast<uint32_t>(m.Round.Members.size()));
+    for (const TPreciseRoundMember& member : m.Round.Members) {
+      PutText(member.Name);
+      for (const std::vector<double>& visits : member.Visits) PutNumbers(visits);
+      for (const std::vector<double>& visits : member.BaselineVisits) PutNumbers(visits);
+      for (const int visits : member.StillLearning) Put(static_cast<int32_t>(visits));
+    }
+    PutNumbers(m.Round.Calibration);
+    PutNumbers(m.Round.CalibrationMean);
+  }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -192,6 +215,14 @@ class TPayloadReader {
     for (std::vector<double>& visits : r.VisitFigures) visits = TakeNumbers();
     for (int& visits : r.StillLearningVisits) visits = Take<int32_t>();
     r.Note = TakeText();
+    r.IsBaseline = TakeFlag();
+    if (TakeFlag()) {
+      for (TRatioFigure& ratio : r.Ratios.emplace()) {
+        ratio.Ratio = Take<double>();
+        ratio.Low = Take<double>();
+        ratio.High = Take<double>();
+      }
+    }
   }
   void Read(TBenchmarkRunMessage& m) {
     const uint8_t level = Take<uint8_t>();
@@ -207,8 +238,29 @@ class TPayloadReader {
     m.NoiseSamples.Calibration = TakeNumbers();
     m.NoiseSamples.CalibrationMean = TakeNumbers();
     m.NoiseSamples.EntryDispersion = TakeNumbers();
+    m.Rounds = Take<int32_t>();
+    const uint8_t end = Take<uint8_t>();
+    if (end > static_cast<uint8_t>(TRunEnd::Stop)) throw TMalformedFrame("an unknown run end");
+    m.End = static_cast<TRunEnd>(end);
+    m.EndText = TakeText();
   }
   void Read(TConversionMessage& m) { m.Line = TakeText(); }
+  void Read(TPreciseRoundMessage& m) {
+    const uint32_t count = Take<uint32_t>();
+    // Each member takes at least its name's length and nine counts.
+    if (count > left_ / (10 * sizeof(uint32_t))) {
+      throw TMalformedFrame("fields beyond the end of the frame");
+    }
+    m.Round.Members.resize(count);
+    for (TPreciseRoundMember& member : m.Round.Members) {
+      member.Name = TakeText();
+      for (std::vector<double>& visits : member.Visits) visits = TakeNumbers();
+      for (std::vector<double>& visits : member.BaselineVisits) visits = TakeNumbers();
+      for (int& visits : member.StillLearning) visits = Take<int32_t>();
+    }
+    m.Round.Calibration = TakeNumbers();
+    m.Round.CalibrationMean = TakeNumbers();
+  }
 
   void ExpectEnd() const {
     if (left_ != 0) throw TMalformedFrame("bytes left over after the fields");

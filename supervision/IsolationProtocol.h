@@ -58,6 +58,9 @@ struct TBenchmarkRunMessage {
   int32_t Processor = -1;
   double Seconds = 0;
   TNoiseSamples NoiseSamples;
+  int32_t Rounds = 0;
+  TRunEnd End = TRunEnd::Rounds;
+  std::string EndText;
 };
 
 // One line of a conversion's answers.
@@ -67,14 +70,21 @@ struct TConversionMessage {
 
 // Progress and the verdict as the child's listener was told them (its entry is entry 0 of 1);
 // a benchmark's progress (the entry is the run's); the news of the other kinds above.
+// A precise benchmark's round, completed.
+struct TPreciseRoundMessage {
+  TPreciseRound Round;
+};
+
 using TIsolationMessage =
     std::variant<TFailureReportMessage, TValidationProgress, TValidationVerdict,
                  TRandomStateMessage, TRaisedMessage, TEntryStartedMessage, TRunStartingMessage,
                  TBenchmarkProgress, TBenchmarkEntryMessage, TBenchmarkRunMessage,
-                 TConversionMessage>;
+                 TConversionMessage, TPreciseRoundMessage>;
 
 // The answer to a failure report.
 inline constexpr char kFailureReportAnswered = 'A';
+// A precise benchmark's parent asks the child to stop, so that it ends with the completed rounds.
+inline constexpr char kStopAsked = 'S';
 
 // A frame that no child sends: an unknown kind, a length beyond the limit, fields that do not
 // fill the payload exactly.

@@ -1,6 +1,10 @@
 #include "supervision/SupervisedBenchmark.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,6 +23,10 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 const std::string kProcess = "the benchmark process";
+
+// How long a precise run's child may take to end after it was asked to stop: its visit, which
+// lasts well under a second, and the results.
+constexpr std::chrono::seconds kStopGrace(10);
 
 // ---- The child
 
@@ -42,18 +50,36 @@ class TChildListener final : public TBenchmarkListener {
     SendToParent(channel_, run);
   }
   void EntryStarting(std::size_t index, TBenchmarkPhase phase) override {
-    SendToParent(channel_,
-                 TEntryStartedMessage{runIndices_[index], phase == TBenchmarkPhase::Timing});
+    // The baseline added for relative figures is the index past the parent's entries.
+    const std::size_t entry = index < runIndices_.size() ? runIndices_[index] : runEntryCount_;
+    SendToParent(channel_, TEntryStartedMessage{entry, phase == TBenchmarkPhase::Timing});
+    ListenForStop();
+  }
+  void RoundCompleted(const TPreciseRound& round) override {
+    SendToParent(channel_, TPreciseRoundMessage{round});
   }
 
+  // The precise mode: set once the parent has asked to stop (or is gone).
+  const std::atomic<bool>* Stop() const { return &stop_; }
+
  private:
+  // Between two visits: whether the parent has asked to stop, without waiting.
+  void ListenForStop() {
+    pollfd ready{channel_, POLLIN, 0};
+    if (stop_ || poll(&ready, 1, 0) <= 0) return;
+    char asked = 0;
+    if (read(channel_, &asked, 1) != 1 || asked == kStopAsked) stop_ = true;
+  }
+
+  std::atomic<bool> stop_ = false;
   const int channel_;
   const std::vector<std::size_t> runIndices_;
   const std::size_t runEntryCount_;
 };
 
 TBenchmarkRunMessage RunMessage(const TBenchmarkRunResult& run) {
-  return {run.Noise, run.Stopped, run.Processor, run.Seconds, run.NoiseSamples};
+  return {run.Noise,        run.Stopped, run.Processor, run.Seconds,
+          run.NoiseSamples, run.Rounds,  run.End,       run.EndText};
 }
 
 // The specified mode: entries [first, end) one after another, each in a run of its own. Progress
@@ -81,7 +107,8 @@ void BenchmarkTogetherInChild(std::span<const TFunctionEntry> entries,
     std::vector<TFunctionEntry> members;
     for (const std::size_t index : runIndices) members.push_back(entries[index]);
     TChildListener listener(channel, runIndices, entries.size());
-    SendToParent(channel, RunMessage(BenchmarkEntries(members, settings, listener)));
+    SendToParent(channel,
+                 RunMessage(BenchmarkEntries(members, settings, listener, listener.Stop())));
   } catch (...) {
     SendToParent(channel, TRaisedMessage{ExceptionDetail(std::current_exception())});
   }
@@ -110,9 +137,11 @@ struct TChildOutcome {
   std::string End;
   // The entry it was working on last, unless that entry's work has counted.
   std::optional<std::size_t> Current;
-  // The precise mode: the results and the run's end, told only when the run has ended.
+  // The precise mode: the results and the run's end, told only when the run has ended, and the
+  // rounds it completed on the way.
   std::vector<TBenchmarkEntryMessage> Results;
   std::optional<TBenchmarkRunMessage> Run;
+  std::vector<TPreciseRound> Rounds;
 };
 
 // The specified mode: an entry's run and its result, once the child has gone past the entry.
@@ -137,9 +166,21 @@ class TBenchmarkChildFollower {
     TSupervisedChild child(body);
     TFrameDecoder decoder;
     for (;;) {
-      if (StopRequested(stop_)) {
-        child.Kill();
+      if (StopRequested(stop_) && !outcome_.Stopped) {
         outcome_.Stopped = true;
+        // The precise mode's child ends by itself after its visit, with the completed rounds.
+        if (!entryDone_) {
+          child.Answer(std::string(1, kStopAsked));
+          stopAsked_ = TClock::now();
+        } else {
+          child.Kill();
+          return std::move(outcome_);
+        }
+      }
+      // A child that does not end soon after (a visit that hangs) is not waited for.
+      if (stopAsked_ && TClock::now() - *stopAsked_ > kStopGrace) {
+        child.Kill();
+        outcome_.Normal = false;
         return std::move(outcome_);
       }
       if (silence_.Passed()) {
@@ -152,8 +193,9 @@ class TBenchmarkChildFollower {
       if (read == TReadResult::End) break;
       try {
         TIsolationMessage message;
-        // A stop that the listener asked for holds before the next entry.
-        while (!StopRequested(stop_) && decoder.Next(message)) Relay(message);
+        // A stop that the listener asked for holds before the next entry; the precise mode's
+        // child goes on to tell what it completed.
+        while ((!entryDone_ || !StopRequested(stop_)) && decoder.Next(message)) Relay(message);
       } catch (const TMalformedFrame&) {
         child.Kill();
         outcome_.End = kProcess + " sent a malformed message";
@@ -186,6 +228,8 @@ class TBenchmarkChildFollower {
       outcome_.Run = *run;
     } else if (const auto* raised = std::get_if<TRaisedMessage>(&message)) {
       raised_ = raised->Detail;
+    } else if (const auto* round = std::get_if<TPreciseRoundMessage>(&message)) {
+      outcome_.Rounds.push_back(round->Round);
     }
   }
 
@@ -229,6 +273,7 @@ class TBenchmarkChildFollower {
   TSilenceLimit silence_;
   TChildOutcome outcome_;
   std::optional<std::string> raised_;
+  std::optional<TClock::time_point> stopAsked_;
 };
 
 double SecondsSince(TClock::time_point start) {
@@ -268,8 +313,7 @@ class TSupervisedRun {
       }
     }
     run_.Seconds = SecondsSince(start_);
-    run_.Noise =
-        SpecifiedRunNoise(run_.NoiseSamples, run_.Seconds, settings_.DecimalSeparator);
+    run_.Noise = SpecifiedRunNoise(run_.NoiseSamples, run_.Seconds, settings_.DecimalSeparator);
     return std::move(run_);
   }
 
@@ -279,24 +323,37 @@ class TSupervisedRun {
     std::map<std::size_t, std::string> failures;
     std::vector<TBenchmarkEntryMessage> results;
     std::optional<TBenchmarkRunMessage> end;
+    // A child that dies leaves the rounds it completed to the next one, which goes on from them
+    // without the entry that ended it, as a run of each entry in turn keeps the entries before.
+    TBenchmarkSettings settings = settings_;
     while (!members.empty() && !end) {
       TChildOutcome outcome =
-          TBenchmarkChildFollower(settings_, listener_, entries_.size(), nullptr, start_, stop_)
+          TBenchmarkChildFollower(settings, listener_, entries_.size(), nullptr, start_, stop_)
               .Follow([&](int channel) {
-                BenchmarkTogetherInChild(entries_, members, settings_, channel);
+                BenchmarkTogetherInChild(entries_, members, settings, channel);
               });
-      if (outcome.Stopped) {
+      settings.CompletedRounds.insert(settings.CompletedRounds.end(), outcome.Rounds.begin(),
+                                      outcome.Rounds.end());
+      // A stopped child that ended by itself tells the rounds it completed, when enough.
+      if (outcome.Stopped && !(outcome.Normal && outcome.Run && !outcome.Results.empty())) {
         run_.Stopped = true;
         run_.Noise = UnmeasuredNoise();
         return std::move(run_);
       }
       if (outcome.Normal && outcome.Run) {
+        run_.Stopped = outcome.Run->Stopped;
         results = std::move(outcome.Results);
         end = outcome.Run;
         break;
       }
-      // Ended in the entry it called last; before any, in the first one.
+      // Ended in the entry it called last; before any, in the first one. A baseline that is no
+      // entry ends the relative figures: the entries go on without them.
       const std::size_t failed = outcome.Current.value_or(members.front());
+      if (failed == entries_.size()) {
+        settings.Relative = false;
+        settings.UntilPercent = 0;
+        continue;
+      }
       failures[failed] = outcome.End;
       members.erase(std::remove(members.begin(), members.end(), failed), members.end());
     }
@@ -316,6 +373,9 @@ class TSupervisedRun {
       run_.Noise = end->Noise;
       run_.Processor = end->Processor;
       run_.NoiseSamples = end->NoiseSamples;
+      run_.Rounds = end->Rounds;
+      run_.End = end->End;
+      run_.EndText = end->EndText;
     } else {
       run_.Noise = UnmeasuredNoise();
     }

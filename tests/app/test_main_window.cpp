@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -526,6 +527,11 @@ TBenchmarkRunResult TestMainWindow::StandInBenchmark(std::span<const TFunctionEn
         const auto& r = *result.Relative;
         result.RelativeLine = FormatPreciseBenchmarkLine(
             entry.Name, result.PlacementDigit, r[0], r[1], r[2], r[3], settings.DecimalSeparator);
+        result.IsBaseline = entry.Name == settings.Baseline.Name;
+        if (!result.IsBaseline) {
+          result.Ratios = {
+              {{0.97, 0.96, 0.98}, {1, 0.99, 1.01}, {1, 0.99, 1.01}, {0.97, 0.96, 0.98}}};
+        }
       }
     } catch (const Exception& error) {
       result.FailureReason = std::string(error.ClassName()) + ": " + error.Message();
@@ -1599,6 +1605,27 @@ void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
   QVERIFY(benchmarkSettings_.back().Mode == TBenchmarkMode::Precise);
   QVERIFY(benchmarkSettings_.back().Relative);
   QCOMPARE(benchmarkSettings_.back().CheckCalls.TimeoutSeconds, 2.0);
+  // The baseline is the reference unless another is chosen; Until asks for rounds until every
+  // interval is that narrow, within the saved time limit.
+  QCOMPARE(benchmarkSettings_.back().Baseline.Name, std::string(kReference));
+  QCOMPARE(benchmarkSettings_.back().UntilPercent, 0.0);
+  auto* baseline = Find<QComboBox>("BaselineComboBox");
+  QVERIFY(baseline->isEnabled());
+  QCOMPARE(baseline->currentText(), QString(kReference));
+  baseline->setCurrentText("StrToInt32_GAV_Pas_24_b");
+  Find<QDoubleSpinBox>("UntilSpinBox")->setValue(0.5);
+  Click("BenchmarkButton");
+  QCOMPARE(benchmarkSettings_.back().Baseline.Name, std::string("StrToInt32_GAV_Pas_24_b"));
+  QVERIFY(benchmarkSettings_.back().Baseline.Func == StrToInt32_GAV_Pas_24_b);
+  QCOMPARE(benchmarkSettings_.back().UntilPercent, 0.5);
+  QCOMPARE(benchmarkSettings_.back().MaxSeconds, 300.0);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(false);
+  QVERIFY(!baseline->isEnabled());
+  QVERIFY(!Find<QDoubleSpinBox>("UntilSpinBox")->isEnabled());
+  Click("BenchmarkButton");
+  QVERIFY(!benchmarkSettings_.back().Relative);
+  QCOMPARE(benchmarkSettings_.back().UntilPercent, 0.0);
+  Find<QCheckBox>("RelativeFiguresCheckBox")->setChecked(true);
 
   // Relative figures without the precise mode are not offered, and not asked for.
   Find<QCheckBox>("PreciseBenchmarkCheckBox")->setChecked(false);
@@ -1619,7 +1646,8 @@ void TestMainWindow::optionsComeFromTheSettingsAndGoToTheEngines() {
   const QString settings = FileText(SettingsFile());
   for (const char* line :
        {"ExtendedValidation=1", "IsolatedValidation=1", "PreciseBenchmark=0", "RelativeFigures=1",
-        "UnpredictableInput=1", "ValidationJobs=3", "CallTimeout=2"}) {
+        "UnpredictableInput=1", "ValidationJobs=3", "CallTimeout=2", "MaxTime=300",
+        "Baseline=StrToInt32_GAV_Pas_24_b", "UntilPercent=0.5"}) {
     QVERIFY2(settings.contains(QRegularExpression(QString("^") + line + "\r?$",
                                                   QRegularExpression::MultilineOption)),
              qPrintable(settings));
@@ -1721,6 +1749,11 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
     QCOMPARE(relative[i], relativeNames[i] + "\t" + DigitOf(relativeNames[i]) +
                               OneDecimal("\t100.0+-1.0\t100.0+-1.0\t100.0+-1.0\t+-1.0\t100.0"));
   }
+  // Each entry's verdict against the baseline, in the words of a comparison of runs.
+  QCOMPARE(Find<QLabel>("BaselineVerdictsLabel")->text(),
+           QString("StrToInt32_GAV_Pas_24_a: faster by 3.0 % (2.0 to 4.0 %)\n"
+                   "StrToInt32_GAV_Pas_24_b: faster by 3.0 % (2.0 to 4.0 %)\n") +
+               kReference + ": the baseline");
   QCOMPARE(FileLines(BenchmarkLog()).mid(2, 3), lines);
   // Saved as CSV with the uncertainties and the relative figures' columns.
   form_->SaveResultsCsv(dir_->filePath("precise.csv"));
@@ -1730,9 +1763,11 @@ void TestMainWindow::preciseLinesAreAnalysedAndRelativeFiguresShownApart() {
                csv[0].contains(",subbench1_relative,") && csv[0].contains(",mode,relative,"),
            qPrintable(csv[0]));
   QVERIFY2(csv[1].startsWith("StrToInt32_GAV_Pas_24_a," + DigitOf("StrToInt32_GAV_Pas_24_a") +
-                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1," +
+                             ",false,100.2,100,100,300.2,0.5,0.5,0.5,1.5,100,100,100,100,1,1,1,1,"
+                             "0.97,0.96,0.98,faster,0.97,0.96,0.98,faster,1,0.99,1.01,"
+                             "no_difference,1,0.99,1.01,no_difference," +
                              OffsetsOf("StrToInt32_GAV_Pas_24_a") + ",,,") &&
-               csv[1].contains(",precise,true,"),
+               csv[1].contains(",precise,true," + QString(kReference) + ","),
            qPrintable(csv[1]));
 
   // Bench Test measures each pass together and analyses the lines of all three.

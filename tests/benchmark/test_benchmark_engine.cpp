@@ -111,13 +111,19 @@ class TRecordingListener : public TBenchmarkListener {
     ++progressCalls;
     if (onProgress) onProgress(progress);
   }
+  void EntryStarting(std::size_t index, TBenchmarkPhase phase) override {
+    if (phase == TBenchmarkPhase::Timing) visited.push_back(index);
+    if (onVisit) onVisit();
+  }
 
   std::vector<int> processors;
+  std::vector<std::size_t> visited;
   std::vector<std::size_t> told;
   std::vector<std::string> lines;
   int progressCalls = 0;
   std::function<void(std::size_t)> onEntry;
   std::function<void(const TBenchmarkProgress&)> onProgress;
+  std::function<void()> onVisit;
 };
 
 // A schedule small enough for tests: one pass per slice, warm-up judged first after four slices
@@ -573,6 +579,112 @@ TEST_F(BenchmarkEngine, StoppingEndsTheRunBeforeTheNextTimedLoop) {
   EXPECT_TRUE(run.Results.empty());
   EXPECT_TRUE(listener.told.empty());
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Unmeasured);
+}
+
+// The speed of the simulated machine for the whole of each round: a slow phase of the host.
+double roundSpeed = 1.0;
+
+// In a relative run every entry's visit has the baseline's beside it, before or after by turns,
+// the entries' order turning every round; each figure is divided by the baseline's of the same
+// round, so that rounds at half speed leave the ratios exact while they widen the figures.
+TEST_F(BenchmarkEngine, RelativeFiguresComeFromRatiosToTheBaselineVisitedBesideEachEntry) {
+  precise.Relative = true;
+  counter.slowdown = [](int64_t) { return roundSpeed; };
+  listener.onProgress = [](const TBenchmarkProgress& progress) {
+    if (progress.Phase == TBenchmarkPhase::Timing) roundSpeed = progress.Round % 2 ? 1.0 : 2.0;
+  };
+  const TBenchmarkRunResult run = Run({{ReferenceEntryName, Costed<10>},
+                                       {"StrToInt32_X_Pas_1_a", Costed<20>},
+                                       {"StrToInt32_Y_Pas_2_a", Costed<10>}},
+                                      precise);
+  roundSpeed = 1.0;
+  ASSERT_EQ(run.Results.size(), 3u);
+  // Two entries compared, four figures each: 95 % over eight intervals needs nine rounds.
+  EXPECT_EQ(run.Rounds, 9);
+  EXPECT_EQ(run.End, TRunEnd::Rounds);
+  EXPECT_TRUE(run.EndText.empty());
+  const std::vector<std::size_t> firstRounds = {1, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0, 2,
+                                                0, 2, 2, 0, 0, 2, 1, 0, 0, 1, 1, 0};
+  ASSERT_GE(listener.visited.size(), firstRounds.size());
+  EXPECT_EQ(std::vector<std::size_t>(listener.visited.begin(),
+                                     listener.visited.begin() + firstRounds.size()),
+            firstRounds);
+  const TBenchmarkResult& baseline = run.Results[0];
+  EXPECT_TRUE(baseline.IsBaseline);
+  EXPECT_FALSE(baseline.Ratios.has_value());
+  EXPECT_EQ(baseline.VisitFigures[1].size(), 18u);
+  const TBenchmarkResult& slower = run.Results[1];
+  ASSERT_TRUE(slower.Ratios.has_value());
+  for (std::size_t k = 0; k < 3; ++k) {
+    const int kk = static_cast<int>(k);
+    const double expected = ExpectedFigure(kk, 20, 1) / ExpectedFigure(kk, 10, 1);
+    EXPECT_NEAR((*slower.Ratios)[k].Ratio, expected, 1e-6) << k;
+    EXPECT_NEAR((*slower.Ratios)[k].Low, expected, 1e-6) << k;
+    EXPECT_NEAR((*slower.Ratios)[k].High, expected, 1e-6) << k;
+    EXPECT_NEAR((*slower.Relative)[k].Value, 100 * expected, 1e-4) << k;
+    EXPECT_NEAR((*slower.Relative)[k].Uncertainty, 0, 1e-4) << k;
+    // The measured figures carry the slow rounds.
+    EXPECT_GT(slower.Figures[k].Uncertainty, 0.05 * slower.Figures[k].Value) << k;
+  }
+  const TRatioFigure& same = run.Results[2].Ratios->back();
+  EXPECT_NEAR(same.Low, 1, 1e-9);
+  EXPECT_NEAR(same.High, 1, 1e-9);
+}
+
+TEST_F(BenchmarkEngine, ABaselineThatIsNoEntryIsMeasuredButNotReported) {
+  precise.Relative = true;
+  precise.Baseline = {"StrToInt32_B_Pas_1_a", Costed<40>};
+  const TBenchmarkRunResult run = Run({{"StrToInt32_X_Pas_1_a", Costed<20>}}, precise);
+  ASSERT_EQ(run.Results.size(), 1u);
+  ASSERT_TRUE(run.Results[0].Ratios.has_value());
+  const TRatioFigure& total = run.Results[0].Ratios->back();
+  EXPECT_LT(total.High, 0.51);
+  EXPECT_GT(total.Low, 0.49);
+  // One entry compared: eight rounds for 95 % over its four intervals.
+  EXPECT_EQ(run.Rounds, 8);
+  // A stop in the ninth round, in its second pair of visits, leaves the eight rounds before it,
+  // the baseline's visits with them. The baseline's visits are told as the index past the entry.
+  precise.Schedule.Rounds = 12;
+  std::atomic<bool> stop = false;
+  listener.visited.clear();
+  listener.onVisit = [&] {
+    if (listener.visited.size() == 8 * 6 + 3) stop = true;
+  };
+  const TBenchmarkRunResult stopped = Run({{"StrToInt32_X_Pas_1_a", Costed<20>}}, precise, &stop);
+  EXPECT_EQ(stopped.End, TRunEnd::Stop);
+  EXPECT_EQ(stopped.Rounds, 8);
+  ASSERT_TRUE(stopped.Results[0].Ratios.has_value());
+  EXPECT_NEAR(stopped.Results[0].Ratios->back().Ratio, total.Ratio, 1e-9);
+}
+
+TEST_F(BenchmarkEngine, ARunUntilAnIntervalWidthEndsWhenEveryIntervalIsThatNarrowOrAtItsTimeLimit) {
+  precise.Relative = true;
+  precise.UntilPercent = 0.5;
+  precise.Baseline = {"StrToInt32_B_Pas_1_a", Costed<20>};
+  const std::vector<TFunctionEntry> entries = {{"StrToInt32_X_Pas_1_a", Costed<20>}};
+  // Every round alike: the intervals are as narrow as can be once there are enough rounds.
+  TBenchmarkRunResult run = Run(entries, precise);
+  EXPECT_EQ(run.End, TRunEnd::Until);
+  EXPECT_EQ(run.Rounds, 8);
+  EXPECT_EQ(run.EndText, "every interval within 0.5 % after 8 rounds");
+  // A machine whose speed changes at every read keeps the intervals wider than asked: rounds are
+  // added until the time limit.
+  counter.runBeganEarlierBy = 0;
+  counter.slowdown = [](int64_t read) {
+    return 1.0 + 0.05 * static_cast<double>(read * 7919 % 13);
+  };
+  precise.UntilPercent = 0.01;
+  precise.MaxSeconds = 0.05;
+  run = Run(entries, precise);
+  EXPECT_EQ(run.End, TRunEnd::TimeLimit);
+  EXPECT_GT(run.Rounds, 8);
+  EXPECT_TRUE(run.EndText.starts_with("the time limit of 0.05 s ended the run after " +
+                                      std::to_string(run.Rounds) + " rounds, the widest interval "))
+      << run.EndText;
+  EXPECT_LT(run.Seconds, 0.05);
+  // Without relative figures there is no interval to wait for.
+  precise.Relative = false;
+  EXPECT_THROW(Run(entries, precise), std::invalid_argument);
 }
 
 // A precise run stopped after some rounds gives figures from the rounds it completed when every

@@ -34,6 +34,40 @@ TEST(BenchmarkStatistics, TheIntervalOfAMedianIsJudgedFromTheStandardDeviation) 
   EXPECT_EQ(MedianWithInterval(one).HalfWidth, 0);
 }
 
+TEST(BenchmarkStatistics, TheSignTestIntervalOfAMedianIsAPairOfOrderStatistics) {
+  std::vector<double> twenty;
+  for (int value = 20; value >= 1; --value) twenty.push_back(value);
+  const struct {
+    std::size_t count;
+    double alpha;
+    double low;  // NaN: no interval
+    double high;
+  } cases[] = {
+      // P(B <= 5) = 0.0207 <= 0.025 < P(B <= 6) for 20 values: the 6th and the 15th.
+      {20, 0.05, 6, 15},
+      // At 0.01, P(B <= 3) = 0.0013 <= 0.005 < P(B <= 4) = 0.0059: the 4th and the 17th.
+      {20, 0.01, 4, 17},
+      // Six values: both tails of the extremes hold 2 / 64 = 0.031 <= 0.05.
+      {6, 0.05, 1, 6},
+      // Five are too few: 2 / 32 > 0.05.
+      {5, 0.05, std::nan(""), std::nan("")},
+  };
+  for (const auto& c : cases) {
+    const TMedianRange range = SignTestInterval(
+        std::vector<double>(twenty.end() - static_cast<long>(c.count), twenty.end()), c.alpha);
+    EXPECT_EQ(range.Median, (static_cast<double>(c.count) + 1) / 2) << c.count;
+    if (std::isnan(c.low)) {
+      EXPECT_TRUE(std::isnan(range.Low) && std::isnan(range.High)) << c.count;
+    } else {
+      EXPECT_EQ(range.Low, c.low) << c.count << ' ' << c.alpha;
+      EXPECT_EQ(range.High, c.high) << c.count << ' ' << c.alpha;
+    }
+  }
+  EXPECT_EQ(SignTestMinimumCount(0.05), 6);
+  EXPECT_EQ(SignTestMinimumCount(0.05 / 4), 8);
+  EXPECT_EQ(SignTestMinimumCount(0.05 / 356), 14);
+}
+
 TEST(NoiseVerdict, TheLevelFollowsTheSpreadColours) {
   const struct {
     double percent;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -13,10 +14,10 @@
 
 #include "benchmark/BenchmarkEngine.h"
 #include "registry/FunctionRegistry.h"
+#include "results/JsonReader.h"
 #include "startup/ProgramStartup.h"
 #include "tests/cli/CapturedRun.h"
 #include "tests/results/CsvReader.h"
-#include "results/JsonReader.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ std::optional<TEngineCall> lastCall;
 // Entry i gets scriptedResults[i % size], its Line and RelativeLine given the entry's name.
 std::vector<TBenchmarkResult> scriptedResults;
 TNoiseVerdict scriptedNoise;
+TBenchmarkRunResult scriptedEnd;
 
 std::string WithName(const std::string& line, const std::string& name) {
   return line.empty() ? line : name + line.substr(line.find('\t'));
@@ -60,6 +62,9 @@ TBenchmarkRunResult BenchmarkEntries(std::span<const TFunctionEntry> entries,
     listener.EntryBenchmarked(i, result);
   }
   run.Noise = scriptedNoise;
+  run.Rounds = scriptedEnd.Rounds;
+  run.End = scriptedEnd.End;
+  run.EndText = scriptedEnd.EndText;
   lastCall = call;
   return run;
 }
@@ -130,6 +135,7 @@ class CliBenchmarkEntries : public ::testing::Test {
     lastCall.reset();
     scriptedResults = {Specified(84, 106, 121)};
     scriptedNoise = Noise(TNoiseLevel::Noisy, 1.74, kNoisy);
+    scriptedEnd = {};
   }
 };
 
@@ -163,6 +169,99 @@ TEST_F(CliBenchmarkEntries, TheOptionsBecomeTheEngineSettings) {
     EXPECT_EQ(settings.TimedLoopLimitSeconds, TBenchmarkSettings{}.TimedLoopLimitSeconds);
     EXPECT_EQ(settings.DecimalSeparator, '.');
   }
+}
+
+TEST_F(CliBenchmarkEntries, ABaselineAnIntervalWidthAndATimeLimitBecomeTheEngineSettings) {
+  const struct {
+    std::vector<std::string> options;
+    bool relative;
+    std::string baseline;
+    double until;
+    double maxSeconds;
+  } cases[] = {
+      {{"--relative"}, true, kFirst, 0, 0},
+      {{"--baseline", kSecond}, true, kSecond, 0, 0},
+      {{"--until=0.5"}, true, kFirst, 0.5, 0},
+      {{"--max-time", "20"}, false, kFirst, 0, 20},
+      {{"--until", "1", "--max-time", "7.5", "--baseline", kSecond}, true, kSecond, 1, 7.5},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"benchmark", "--in-process", "--precise"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kFirst);
+    const TCommandRun run = RunCommand(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const TBenchmarkSettings& settings = lastCall->Settings;
+    EXPECT_EQ(settings.Relative, c.relative);
+    EXPECT_EQ(settings.Baseline.Name, c.baseline);
+    EXPECT_NE(settings.Baseline.Func, nullptr);
+    EXPECT_EQ(settings.UntilPercent, c.until);
+    EXPECT_EQ(settings.MaxSeconds, c.maxSeconds);
+  }
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } errors[] = {
+      {{"--baseline", kSecond}, "--baseline needs --precise"},
+      {{"--until", "1"}, "--until needs --precise"},
+      {{"--max-time", "1"}, "--max-time needs --precise"},
+      {{"--precise", "--until", "0"}, "--until needs a percentage above 0"},
+      {{"--precise", "--baseline", "StrToInt32_NO_Pas_1_a"},
+       "unknown candidate 'StrToInt32_NO_Pas_1_a'"},
+  };
+  for (const auto& e : errors) {
+    std::vector<std::string> args = {"benchmark", "--in-process"};
+    args.insert(args.end(), e.options.begin(), e.options.end());
+    args.push_back(kFirst);
+    const TCommandRun run = RunCommand(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.starts_with("strtoint32-cli: benchmark: " + e.message + "\n")) << run.err;
+  }
+}
+
+// A relative line ends with the verdict on the total, in the words of a comparison of runs; what
+// ended a run until an interval width goes to standard error, and the data carry both.
+TEST_F(CliBenchmarkEntries, RelativeLinesEndWithTheVerdictOnTheTotal) {
+  TBenchmarkResult faster = Precise(true);
+  faster.Ratios = {
+      {{0.6346, 0.63, 0.64}, {0.8472, 0.84, 0.85}, {0.8197, 0.81, 0.83}, {0.7702, 0.76, 0.78}}};
+  TBenchmarkResult same = Precise(true);
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  same.Ratios = {{{1, 0.99, 1.01}, {1, 0.99, 1.01}, {1, none, none}, {1.001, 0.996, 1.004}}};
+  TBenchmarkResult baseline = Precise(true);
+  baseline.IsBaseline = true;
+  scriptedResults = {faster, same, baseline};
+  scriptedEnd.Rounds = 23;
+  scriptedEnd.End = TRunEnd::Until;
+  scriptedEnd.EndText = "every interval within 0.5 % after 23 rounds";
+  const std::string third = "StrToInt32_NEB_IA32_7_a";
+  TCommandRun run = RunCommand({"benchmark", "--in-process", "--precise", "--until", "0.5",
+                                "--baseline", third, kFirst, kSecond, third});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with("\t77.0\tfaster by 23.0 % (22.0 to 24.0 %)")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("\t77.0\tno difference beyond 0.4 %")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("\t77.0\tthe baseline")) << lines[2];
+  EXPECT_TRUE(run.err.ends_with("strtoint32-cli: " + kNoisy +
+                                "\nstrtoint32-cli: every interval within 0.5 % after 23 rounds\n"))
+      << run.err;
+
+  run = RunCommand({"benchmark", "--in-process", "--precise", "--until", "0.5", "--baseline", third,
+                    "--format", "json", kFirst, kSecond, third});
+  const TJson document = TJsonReader::Read(run.out);
+  EXPECT_EQ(document["context"]["baseline"].String(), Latin1CodePoints(third));
+  EXPECT_EQ(document["context"]["rounds"].Number(), 23);
+  EXPECT_EQ(document["context"]["ended_by"].String(), U"until");
+  const TJsonArray& results = document["results"].Array();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0]["ratio"].Number(), 0.7702);
+  EXPECT_EQ(results[0]["ratio_low"].Number(), 0.76);
+  EXPECT_EQ(results[0]["verdict"].String(), U"faster");
+  EXPECT_EQ(results[0]["subbench2_ratio_high"].Number(), 0.85);
+  EXPECT_EQ(results[1]["verdict"].String(), U"no_difference");
+  EXPECT_EQ(results[1]["subbench3_verdict"].String(), U"unknown");
+  EXPECT_EQ(results[2]["verdict"].String(), U"baseline");
 }
 
 TEST_F(CliBenchmarkEntries, RelativeFiguresWithoutThePreciseModeAreAUsageError) {

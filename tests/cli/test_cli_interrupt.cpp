@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "startup/ProgramStartup.h"
 #include "cli/CliMain.h"
 #include "registry/FunctionRegistry.h"
 #include "results/JsonReader.h"
+#include "startup/ProgramStartup.h"
 
 namespace {
 
@@ -302,6 +302,27 @@ TEST_F(CliInterrupt, ASignalDuringAPreciseBenchmarkWritesAValidDocument) {
   const TJson document = TJsonReader::Read(cli.Out);
   EXPECT_TRUE(document["context"]["stopped"].Bool());
   EXPECT_TRUE(document["results"].Array().empty()) << cli.Out;
+}
+
+// A run until an interval width goes on until it is stopped here: the benchmark process ends its
+// visit and tells the rounds it completed, which give the figures and the verdicts.
+TEST_F(CliInterrupt, AStoppedRunUntilAnIntervalWidthGivesTheRoundsItCompleted) {
+  TCliChild cli(
+      {"benchmark", "--precise", "--until", "0.001", "--baseline", "StrToInt32_GAV_Pas_24_a",
+       "--progress", "--format", "json", "StrToInt32_GAV_Pas_24_b"},
+      false);
+  ASSERT_TRUE(cli.WaitUntil([&] { return LastRound(cli.Err) >= 9; })) << cli.Err;
+  cli.Signal(SIGINT);
+  EXPECT_EQ(ExitCode(cli.Finish()), 130) << cli.Err;
+  const TJson document = TJsonReader::Read(cli.Out);
+  EXPECT_TRUE(document["context"]["stopped"].Bool());
+  EXPECT_EQ(document["context"]["ended_by"].String(), U"stop");
+  EXPECT_GE(document["context"]["rounds"].Number(), 8);
+  const TJsonArray& results = document["results"].Array();
+  ASSERT_EQ(results.size(), 1u) << cli.Out;
+  EXPECT_FALSE(results[0]["total"].IsNull());
+  EXPECT_FALSE(results[0]["ratio_low"].IsNull());
+  EXPECT_NE(results[0]["verdict"].String(), U"unknown");
 }
 
 TEST_F(CliInterrupt, APreciseBenchmarkStoppedBeforeItsRoundsSaysSo) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,8 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   result.VisitFigures = {std::vector<double>{1.5, 2.5}, std::vector<double>{}, {3.25}};
   result.StillLearningVisits = {0, 2, 5};
   result.Note = "still learning SubBench3 after 4500 passes in 5 of 5 visits";
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  result.Ratios = {{{0.97, 0.96, 0.98}, {1.01, 0.99, 1.02}, {0.5, none, none}, {1, 1, 1}}};
   TBenchmarkProgress progress;
   progress.Phase = TBenchmarkPhase::Timing;
   progress.Entry = 7;
@@ -96,8 +101,19 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
       TRunStartingMessage{-1},
       progress,
       TBenchmarkEntryMessage{5, result},
-      TBenchmarkRunMessage{noise, false, 12, 204.5, {{0.5, 0.25}, {0.75}, {1.5, 2, 2.5}}},
+      TBenchmarkRunMessage{noise,
+                           false,
+                           12,
+                           204.5,
+                           {{0.5, 0.25}, {0.75}, {1.5, 2, 2.5}},
+                           23,
+                           TRunEnd::Until,
+                           "every interval within 0.5 % after 23 rounds"},
       TConversionMessage{std::string("NAME\t5\t5\n\0", 11)},
+      TPreciseRoundMessage{
+          {{{"StrToInt32_X_Pas_1_a", {{{1.5}, {2.5}, {3.5, 4.5}}}, {{{}, {}, {7}}}, {0, 1, 2}}},
+           {20.25},
+           {20.5}}},
   };
   std::string bytes;
   for (const TIsolationMessage& message : sent) bytes += EncodeFrame(message);
@@ -135,6 +151,15 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(r.VisitFigures, result.VisitFigures);
   EXPECT_EQ(r.StillLearningVisits, result.StillLearningVisits);
   EXPECT_EQ(r.Note, result.Note);
+  EXPECT_FALSE(r.IsBaseline);
+  ASSERT_TRUE(r.Ratios.has_value());
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ((*r.Ratios)[k].Ratio, (*result.Ratios)[k].Ratio);
+    EXPECT_EQ(std::isnan((*r.Ratios)[k].Low), k == 2);
+    if (k != 2) {
+      EXPECT_EQ((*r.Ratios)[k].High, (*result.Ratios)[k].High);
+    }
+  }
   const auto& run = std::get<TBenchmarkRunMessage>(received[4]);
   EXPECT_EQ(run.Noise.Level, TNoiseLevel::Noisy);
   EXPECT_EQ(run.Noise.Percent, 1.74);
@@ -145,7 +170,18 @@ TEST(IsolationProtocol, TheBenchmarkAndConversionMessagesComeThroughIntact) {
   EXPECT_EQ(run.NoiseSamples.Calibration, (std::vector<double>{0.5, 0.25}));
   EXPECT_EQ(run.NoiseSamples.CalibrationMean, (std::vector<double>{0.75}));
   EXPECT_EQ(run.NoiseSamples.EntryDispersion, (std::vector<double>{1.5, 2, 2.5}));
+  EXPECT_EQ(run.Rounds, 23);
+  EXPECT_EQ(run.End, TRunEnd::Until);
+  EXPECT_EQ(run.EndText, "every interval within 0.5 % after 23 rounds");
   EXPECT_EQ(std::get<TConversionMessage>(received[5]).Line, std::string("NAME\t5\t5\n\0", 11));
+  const TPreciseRound& round = std::get<TPreciseRoundMessage>(received[6]).Round;
+  ASSERT_EQ(round.Members.size(), 1u);
+  EXPECT_EQ(round.Members[0].Name, "StrToInt32_X_Pas_1_a");
+  EXPECT_EQ(round.Members[0].Visits[2], (std::vector<double>{3.5, 4.5}));
+  EXPECT_EQ(round.Members[0].BaselineVisits[2], (std::vector<double>{7}));
+  EXPECT_EQ(round.Members[0].StillLearning, (std::array<int, 3>{0, 1, 2}));
+  EXPECT_EQ(round.Calibration, (std::vector<double>{20.25}));
+  EXPECT_EQ(round.CalibrationMean, (std::vector<double>{20.5}));
 
   // A result without relative figures stays without them.
   TBenchmarkEntryMessage failed{0, {}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,12 +114,21 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
   measured.Name = "StrToInt32_GAV_Pas_24_a";
   measured.Figures = {{{53.9, 0.2}, {94.1, 0.4}, {99.5, 0.3}, {247.5, 0.6}}};
   measured.Relative = {{{61.2, 0.5}, {85.3, 0.4}, {81.9, 0.3}, {77.0, 0.4}}};
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  measured.Ratios = {{{0.612, 0.6, 0.62}, {0.853, 0.85, 0.86}, {1.001, 0.99, 1.01}, {0.77, none, none}}};
   TBenchmarkResultFields withoutReference = measured;
   withoutReference.Relative.reset();
+  withoutReference.Ratios.reset();
   TBenchmarkResultFields failed = measured;
   failed.Failed = true;
   failed.Detail = "r14 not preserved on SubBench2 string 17 '-109440697'";
-  const TBenchmarkResultFields results[] = {measured, withoutReference, failed};
+  TBenchmarkResultFields baseline = measured;
+  baseline.Ratios.reset();
+  baseline.IsBaseline = true;
+  context.Baseline = "StrToInt32_RTL_Pas_1_a";
+  context.Rounds = 23;
+  context.EndedBy = "until";
+  const TBenchmarkResultFields results[] = {measured, withoutReference, failed, baseline};
   std::ostringstream out;
   WriteJson(out, context, results);
   const TJson document = TJsonReader::Read(out.str());
@@ -127,8 +137,11 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
   EXPECT_EQ(document["context"]["noise_level"].String(), U"noisy");
   EXPECT_EQ(document["context"]["noise_percent"].Number(), 1.7);
   EXPECT_EQ(document["context"]["noise_text"].String(), U"Machine noise 1.7 %: noisy");
+  EXPECT_EQ(document["context"]["baseline"].String(), U"StrToInt32_RTL_Pas_1_a");
+  EXPECT_EQ(document["context"]["rounds"].Number(), 23);
+  EXPECT_EQ(document["context"]["ended_by"].String(), U"until");
   const TJsonArray& items = document["results"].Array();
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 4u);
   const std::vector<std::string> keys = {"name",
                                          "placement",
                                          "failed",
@@ -148,6 +161,22 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
                                          "subbench2_relative_uncertainty",
                                          "subbench3_relative_uncertainty",
                                          "total_relative_uncertainty",
+                                         "ratio",
+                                         "ratio_low",
+                                         "ratio_high",
+                                         "verdict",
+                                         "subbench1_ratio",
+                                         "subbench1_ratio_low",
+                                         "subbench1_ratio_high",
+                                         "subbench1_verdict",
+                                         "subbench2_ratio",
+                                         "subbench2_ratio_low",
+                                         "subbench2_ratio_high",
+                                         "subbench2_verdict",
+                                         "subbench3_ratio",
+                                         "subbench3_ratio_low",
+                                         "subbench3_ratio_high",
+                                         "subbench3_verdict",
                                          "address_mod_64",
                                          "address_mod_4096",
                                          "detail",
@@ -159,9 +188,20 @@ TEST(RunResults, PreciseResultsCarryTheirUncertaintyAndRelativeFigures) {
   EXPECT_EQ(items[0]["total_uncertainty"].Number(), 0.6);
   EXPECT_EQ(items[0]["subbench3_relative"].Number(), 81.9);
   EXPECT_EQ(items[0]["total_relative_uncertainty"].Number(), 0.4);
+  // The verdicts of the ratios' intervals: below, within, above 1; none without an interval.
+  EXPECT_EQ(items[0]["ratio"].Number(), 0.77);
+  EXPECT_TRUE(items[0]["ratio_low"].IsNull());
+  EXPECT_EQ(items[0]["verdict"].String(), U"unknown");
+  EXPECT_EQ(items[0]["subbench1_ratio_high"].Number(), 0.62);
+  EXPECT_EQ(items[0]["subbench1_verdict"].String(), U"faster");
+  EXPECT_EQ(items[0]["subbench3_verdict"].String(), U"no_difference");
+  EXPECT_EQ(items[3]["ratio_low"].Number(), 1);
+  EXPECT_EQ(items[3]["verdict"].String(), U"baseline");
+  EXPECT_EQ(items[3]["subbench2_verdict"].String(), U"baseline");
   EXPECT_EQ(items[1]["subbench2"].Number(), 94.1);
   for (const std::string& key : keys) {
-    if (key.find("relative") != std::string::npos) {
+    if (key.find("relative") != std::string::npos || key.find("ratio") != std::string::npos ||
+        key.find("verdict") != std::string::npos) {
       EXPECT_TRUE(items[1][key].IsNull()) << key;
     }
     if (key.starts_with("subbench") || key.starts_with("total")) {

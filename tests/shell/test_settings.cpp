@@ -43,7 +43,8 @@ std::string OptionKeys(const std::string& lineBreak) {
   return "ExtendedValidation=1" + lineBreak + "IsolatedValidation=0" + lineBreak +
          "PreciseBenchmark=0" + lineBreak + "RelativeFigures=0" + lineBreak +
          "UnpredictableInput=0" + lineBreak + "ValidationJobs=0" + lineBreak + "CallTimeout=10" +
-         lineBreak;
+         lineBreak + "MaxTime=300" + lineBreak + "Baseline=StrToInt32_RTL_Pas_1_a" + lineBreak +
+         "UntilPercent=0" + lineBreak;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -315,6 +316,28 @@ TEST_F(SettingsTest, ValidationJobsAreAtMostWhatTheMachineCanRun) {
   EXPECT_EQ(form.Options().ValidationJobs, 0);
 }
 
+// The baseline is kept by name, the interval width as a decimal number; one that cannot be used
+// gives no interval width, and the message says so.
+TEST_F(SettingsTest, TheBaselineAndTheIntervalWidthAreKeptAsTheyAreWritten) {
+  Start(std::nullopt);
+  WriteFile(fileName,
+            "[Settings]\nBaseline=StrToInt32_TST_Pas_3_a\nUntilPercent=0.25\nMaxTime=20\n");
+  EXPECT_EQ(ReadSettings(form), "");
+  EXPECT_EQ(form.Options().Baseline, "StrToInt32_TST_Pas_3_a");
+  EXPECT_EQ(form.Options().UntilPercent, 0.25);
+  EXPECT_EQ(form.Options().MaxTimeSeconds, 20);
+  WriteSettings(form);
+  EXPECT_EQ(Saved("UntilPercent"), "0.25");
+  EXPECT_EQ(Saved("Baseline"), "StrToInt32_TST_Pas_3_a");
+  for (const char* bad : {"-1", "half", "101", "0.5%"}) {
+    WriteFile(fileName, std::string("[Settings]\nUntilPercent=") + bad + "\n");
+    EXPECT_EQ(ReadSettings(form), std::string("UntilPercent=") + bad + " in " + fileName +
+                                      " is not a number from 0 to 100; 0 is used.");
+    EXPECT_EQ(form.Options().UntilPercent, 0);
+    EXPECT_EQ(form.Options().Baseline, ReferenceEntryName);
+  }
+}
+
 // A link to a settings file is followed; one that leads nowhere is neither read nor replaced.
 TEST_F(SettingsTest, ALinkIsFollowedAndALinkToNothingIsRefused) {
   Start(std::nullopt);
@@ -356,13 +379,16 @@ struct TSavedChoices {
   TWindowOptions Options;
 };
 
-const TSavedChoices kFirstChoices = {1, false, true, {true, false, true, false, false, 2, 10}};
-const TSavedChoices kSecondChoices = {3, true, false, {false, true, false, true, true, 5, 30}};
+const TSavedChoices kFirstChoices = {
+    1, false, true, {true, false, true, false, false, 2, 10, "StrToInt32_GAV_Pas_24_a", 0.5, 20}};
+const TSavedChoices kSecondChoices = {
+    3, true, false, {false, true, false, true, true, 5, 30, "StrToInt32_RTL_Pas_1_a", 0, 300}};
 
-const char* const kSavedKeys[] = {"SelectedFunction",   "FasterValidation",   "ShowErrorDialog",
-                                  "ExtendedValidation", "IsolatedValidation", "PreciseBenchmark",
-                                  "RelativeFigures",    "UnpredictableInput", "ValidationJobs",
-                                  "CallTimeout"};
+const char* const kSavedKeys[] = {
+    "SelectedFunction",   "FasterValidation", "ShowErrorDialog", "ExtendedValidation",
+    "IsolatedValidation", "PreciseBenchmark", "RelativeFigures", "UnpredictableInput",
+    "ValidationJobs",     "CallTimeout",      "MaxTime",         "Baseline",
+    "UntilPercent"};
 
 void ApplyChoices(TMainFormController& form, TFakeMainFormView& view,
                   const TSavedChoices& choices) {
