@@ -62,10 +62,9 @@ class TRunContext {
   TClock::time_point lastReport_{};
 };
 
-// The calibration visit: from a scrubbed branch predictor, the reference over the first set in
-// short slices until they stop getting faster (its last kCalibrationTimed slices no more than 1 %
-// slower than the best before them), at most kCalibrationMaxSlices. The set is learned within a
-// few passes.
+// The calibration visit: the reference over the first set in short slices until they stop
+// getting faster (its last kCalibrationTimed slices no more than 1 % slower than the best before
+// them), at most kCalibrationMaxSlices. The set is learned within a few passes.
 constexpr int kCalibrationPasses = 280;
 constexpr int kCalibrationMinSlices = 8;
 constexpr int kCalibrationTimed = 5;
@@ -83,6 +82,7 @@ TCalibration CalibrationVisit(std::span<const TTextRef> texts, std::vector<int64
   int32_t last = 0;
   int taken = 0;
   int64_t lastBest = 0;
+  // From the same predictor state as every visit, whatever ran before.
   ScrubBranchPredictor();
   for (bool warm = false; !warm;) {
     slices[static_cast<std::size_t>(taken++)] =
@@ -125,10 +125,9 @@ struct TVisit {
   bool StillLearning = false;  // the warm-up ended at its cap
 };
 
-// One precise visit: from a scrubbed branch predictor, as a standard sub-benchmark starts,
-// `candidate` warmed on sub-benchmark `subBench`'s set until its pass time has stopped falling (or
-// the cap), then TimedSlices slices whose whole time, scaled to the whole sub-benchmark, is the
-// visit's figure: like a standard run, the time of consecutive passes.
+// One precise visit: `candidate` warmed on sub-benchmark `subBench`'s set until its pass time has
+// stopped falling (or the cap), then TimedSlices slices whose whole time, scaled to the whole
+// sub-benchmark, is the visit's figure: like a standard run, the time of consecutive passes.
 // `slices` holds at least MaxVisitSlices ticks, allocated outside the fault guard.
 TVisit Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextRef> texts,
              const TPreciseSchedule& schedule, int32_t& last, std::vector<int64_t>& slices) {
@@ -139,6 +138,7 @@ TVisit Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextR
   const auto first = slices.begin();
   TVisit visit;
   int taken = 0;
+  // From the same predictor state as a standard sub-benchmark, whatever ran before.
   ScrubBranchPredictor();
   for (int check = schedule.FirstWarmCheck[k];;) {
     slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, texts, passes, last);
