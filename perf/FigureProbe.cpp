@@ -22,6 +22,7 @@
 // fresh pages, in a 2 MB transparent huge page, or mapped with MAP_POPULATE), --stack S (the
 // timing loop's frame S bytes lower), --scrub NAME:PASSES (that entry over the set before every
 // visit), --predictor-scrub (ScrubBranchPredictor before every visit, as the engine does).
+// Candidate libraries named in STRTOINT32_CANDIDATES are loaded, as on the command line.
 #include <alloca.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -40,6 +41,7 @@
 #include "benchmark/PredictorScrub.h"
 #include "benchmark/SubBench.h"
 #include "registry/FunctionRegistry.h"
+#include "startup/CandidateLibraries.h"
 #include "startup/ProgramStartup.h"
 #include "validation/ValidationSets.h"
 
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitialiseModules();
+  LoadCandidateLibraries(CandidateLibrariesFromEnvironment());
   BuildDataSets();
   ReadTimerFrequency();
   std::vector<const TFunctionEntry*> entries;
