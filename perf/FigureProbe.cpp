@@ -15,7 +15,10 @@
 // --relocate: the first SIZE bytes of each entry's code copied into fresh pages, near the program
 // (n, 64 MB past its code) or far from it (f), OFFSET bytes into a page, then visits of the entry
 // and its copy alternating (--copy-first: the copy first; --copy-only: the copy alone;
-// --original-after-copy P: the entry alone, after P passes of the copy).
+// --original-after-copy P: the entry alone, after P passes of the copy). The copy runs only code
+// that reaches nothing outside itself on the path taken (GAV Pas 24 in the normal build: its one
+// call is on the rejection path); relative calls or data references elsewhere, as the sanitizer
+// builds add to every function, break it.
 //
 // --set K (3), --layout heap|guarded|packed:OFFSET|packed-huge:OFFSET|packed-populate:OFFSET (the
 // engine's guarded copies; or one contiguous copy of the texts, 16-byte aligned, OFFSET bytes into
