@@ -10,6 +10,7 @@
 
 #include "benchmark/BenchmarkCheck.h"
 #include "benchmark/BenchmarkStatistics.h"
+#include "benchmark/PredictorScrub.h"
 #include "benchmark/ProcessorPin.h"
 #include "candidates/SysUtils.h"
 #include "validation/FaultGuard.h"
@@ -84,6 +85,8 @@ TCalibration CalibrationVisit(std::span<const TTextRef> texts, std::vector<int64
   int32_t last = 0;
   int taken = 0;
   int64_t lastBest = 0;
+  // From the same predictor state as every visit, whatever ran before.
+  ScrubBranchPredictor();
   for (bool warm = false; !warm;) {
     slices[static_cast<std::size_t>(taken++)] =
         TimePasses(ReferenceStrToInt32, texts, kCalibrationPasses, last);
@@ -138,6 +141,8 @@ TVisit Visit(TStrToInt32Function candidate, int subBench, std::span<const TTextR
   const auto first = slices.begin();
   TVisit visit;
   int taken = 0;
+  // From the same predictor state as a standard sub-benchmark, whatever ran before.
+  ScrubBranchPredictor();
   for (int check = schedule.FirstWarmCheck[k];;) {
     slices[static_cast<std::size_t>(taken++)] = TimePasses(candidate, texts, passes, last);
     if (taken == check) {

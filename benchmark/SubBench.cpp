@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "benchmark/PredictorScrub.h"
 #include "candidates/SysUtils.h"
 #include "data/BenchmarkData.h"
 #include "registry/EngineForm.h"
@@ -176,6 +177,7 @@ std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function c
   TSubBenchOutcome outcome;
   std::optional<TPassShuffle> shuffle;
   if (shuffled) shuffle.emplace(texts);
+  ScrubBranchPredictor();
   for (int64_t& run : ticks) {
     if (stop != nullptr && stop->load()) return std::nullopt;
     run = shuffle ? shuffle->TimePasses(candidate, subBench.Repetitions, outcome.LastValue)

@@ -105,7 +105,8 @@ struct TSubBenchOutcome {
 // Sub-benchmark `index` (0 to 2) of `candidate` exactly as SubBench1 to SubBench3 time it, over
 // `texts` (its set's strings, or a copy of them), with `ticks` in place of RunTicks and without
 // ResultEdit. When `stop` is set between two runs it ends with no figure. `shuffled`: every pass
-// in a fresh pseudo-random order (TPassShuffle), in the same unit.
+// in a fresh pseudo-random order (TPassShuffle), in the same unit. The runs start from a scrubbed
+// branch predictor (ScrubBranchPredictor), whatever ran before.
 std::optional<TSubBenchOutcome> RunSubBenchmark(int index, TStrToInt32Function candidate,
                                                 std::span<const TTextRef> texts,
                                                 std::array<int64_t, RunCount>& ticks,

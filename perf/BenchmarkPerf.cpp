@@ -9,7 +9,8 @@
 // modes alternating (standard, precise, ...), all in this one process on identical code, and
 // prints for each mode what a Bench Test would show: the spread of each entry's totals between
 // the passes, the share of pairs in each colour band, the alignment spread of each candidate in
-// each pass, how often the precise intervals hold, the noise verdicts and the time taken;
+// each pass, how often the precise intervals hold, the noise verdicts and the time taken, and
+// with the modes sp how the standard figures stand to the precise intervals;
 // --relative adds the same for the precise runs' figures relative to the reference, --peers the
 // standard library's conversions as two more entries. --dump writes every precise visit and
 // calibration figure for a closer look. --curve prints instead how each entry's pass time falls
@@ -279,6 +280,83 @@ void PrintCoverage(const std::vector<TFunctionEntry>& entries, const TModeRuns& 
       100.0 * inside[3] / pairs, pairs);
 }
 
+// Ranks of `values`, 0 for the smallest (ties in the order given).
+std::vector<double> Ranks(const std::vector<double>& values) {
+  std::vector<std::size_t> order(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+  std::vector<double> ranks(values.size());
+  for (std::size_t r = 0; r < order.size(); ++r) ranks[order[r]] = static_cast<double>(r);
+  return ranks;
+}
+
+double Spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::vector<double> rx = Ranks(x);
+  const std::vector<double> ry = Ranks(y);
+  const double n = static_cast<double>(x.size());
+  double d2 = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) d2 += (rx[i] - ry[i]) * (rx[i] - ry[i]);
+  return 1 - 6 * d2 / (n * (n * n - 1));
+}
+
+// How the standard mode's figures stand to the precise mode's: for every pair of a standard and a
+// precise pass, the share of entries whose standard figure lies within the precise interval (and
+// the standard figure's rounding), and the precise figure over the standard one; the medians over
+// the pairs, and the rank correlation of the two modes' median totals.
+void PrintModeAgreement(const std::vector<TFunctionEntry>& entries, const TModeRuns& standard,
+                        const TModeRuns& precise) {
+  std::array<std::vector<double>, 4> shares;
+  std::array<std::vector<double>, 4> ratios;
+  for (const TBenchmarkRunResult& s : standard.Runs) {
+    for (const TBenchmarkRunResult& p : precise.Runs) {
+      std::array<int, 4> inside{};
+      int entriesCompared = 0;
+      for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (!s.Results[e].Benchmarked || !p.Results[e].Benchmarked) continue;
+        ++entriesCompared;
+        for (std::size_t k = 0; k < 4; ++k) {
+          const TMeasuredFigure& figure = p.Results[e].Figures[k];
+          const double value = s.Results[e].Figures[k].Value;
+          if (std::fabs(value - figure.Value) <= figure.Uncertainty + 0.5) ++inside[k];
+          if (value > 0) ratios[k].push_back(figure.Value / value - 1);
+        }
+      }
+      if (entriesCompared == 0) continue;
+      for (std::size_t k = 0; k < 4; ++k) shares[k].push_back(100.0 * inside[k] / entriesCompared);
+    }
+  }
+  if (shares[0].empty()) return;
+  std::vector<double> standardTotals;
+  std::vector<double> preciseTotals;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    std::vector<double> s;
+    std::vector<double> p;
+    for (const TBenchmarkRunResult& run : standard.Runs) {
+      if (run.Results[e].Benchmarked) s.push_back(run.Results[e].Figures[3].Value);
+    }
+    for (const TBenchmarkRunResult& run : precise.Runs) {
+      if (run.Results[e].Benchmarked) p.push_back(run.Results[e].Figures[3].Value);
+    }
+    if (s.empty() || p.empty()) continue;
+    standardTotals.push_back(Median(s));
+    preciseTotals.push_back(Median(p));
+  }
+  std::printf("\nstandard against precise (medians over the %zu pairs of passes):\n",
+              shares[0].size());
+  const char* const names[4] = {"SubBench1", "SubBench2", "SubBench3", "total"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::printf(
+        "  %-9s standard figures within the precise interval + 0.5: %3.0f %%; precise / standard "
+        "%+.1f %%\n",
+        names[k], Median(shares[k]), 100 * Median(ratios[k]));
+  }
+  if (standardTotals.size() > 1) {
+    std::printf("  Spearman rank correlation of the median totals: %.3f\n",
+                Spearman(standardTotals, preciseTotals));
+  }
+}
+
 void PrintSummary(const std::vector<TFunctionEntry>& entries, const TModeRuns& mode) {
   std::vector<double> largestSpreads;
   int pairs = 0;
@@ -400,6 +478,7 @@ int main(int argc, char** argv) {
       for (const TBenchmarkRunResult& run : modes[m].Runs) seconds[m] += run.Seconds;
     }
     std::printf("\ntime precise / specified: %.2f\n", seconds[1] / seconds[0]);
+    PrintModeAgreement(entries, modes[0], modes[1]);
   }
   return 0;
 }

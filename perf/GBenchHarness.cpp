@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/PredictorScrub.h"
 #include "benchmark/SubBench.h"
 #include "data/BenchmarkData.h"
 #include "registry/FunctionRegistry.h"
@@ -144,10 +145,13 @@ void WarmUp(TStrToInt32Function func, const TSubBenchmark& set, TMeasurement& me
 }
 
 // Google Benchmark calls this once per timed run (one iteration each); the first call of a round
-// warms up.
+// scrubs the branch predictor, as the engine does before every sub-benchmark, and warms up.
 void TimeSubBenchmark(benchmark::State& state, TStrToInt32Function func, std::size_t k,
                       TMeasurement* measurement) {
-  if (measurement->WarmRuns == 0) WarmUp(func, SubBenchmarks[k], *measurement);
+  if (measurement->WarmRuns == 0) {
+    ScrubBranchPredictor();
+    WarmUp(func, SubBenchmarks[k], *measurement);
+  }
   for (auto _ : state) OneRun(func, SubBenchmarks[k]);
 }
 
