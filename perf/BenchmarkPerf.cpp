@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ReportAnalysis.h"
 #include "benchmark/BenchmarkEngine.h"
+#include "benchmark/ReportLineFields.h"
 #include "perf/BaselineVerdicts.h"
 #include "perf/LearningCurve.h"
 #include "perf/LibraryPeers.h"
