@@ -1,6 +1,7 @@
 // strtoint32-validationcost: what validation costs against the bare conversions of its texts.
 //
-//   strtoint32-validationcost [--full] [--jobs N] [--test N]... [--repeats N] NAME...
+//   strtoint32-validationcost [--full] [--jobs N] [--test N]... [--repeats N] [--checked-only]
+//                             NAME...
 //
 // Validates each entry through the front ends' entry point (Faster Validation, or with --full the
 // full validation; the extended tests included), or with --test only the numbered tests given,
@@ -11,7 +12,9 @@
 // seconds of the validation, the seconds of the bare conversions of the valid batches, the share
 // of the texts they hold, and the ratio of the validation's seconds to the bare seconds scaled up
 // to all texts at the same cost per text (an upper bound where rejections are cheaper than
-// conversions). Run it pinned (taskset -c N) with --jobs 1 to compare on one core.
+// conversions). --checked-only leaves the bare runs out (their throws take long where many texts
+// are rejected) and prints only the validation's seconds. Run it pinned (taskset -c N) with
+// --jobs 1 to compare on one core.
 #include <time.h>
 
 #include <algorithm>
@@ -53,6 +56,7 @@ struct TCostSettings {
   TValidationSettings Validation;
   std::vector<int> Tests;  // empty: the whole validation
   int Repeats = 1;
+  bool CheckedOnly = false;
 };
 
 // Whether the entry passed: the whole validation, or the tests given.
@@ -82,7 +86,7 @@ std::pair<double, bool> Validated(const TFunctionEntry& entry, const TCostSettin
 int Usage() {
   std::fprintf(stderr,
                "usage: strtoint32-validationcost [--full] [--jobs N] [--test N]... [--repeats N] "
-               "NAME...\n");
+               "[--checked-only] NAME...\n");
   return 2;
 }
 
@@ -102,6 +106,8 @@ int main(int argc, char** argv) {
       const int number = std::atoi(argv[++i]);
       if (number < 1 || number > 43) return Usage();
       settings.Tests.push_back(number);
+    } else if (arg == "--checked-only") {
+      settings.CheckedOnly = true;
     } else if (arg == "--repeats" && i + 1 < argc) {
       settings.Repeats = std::max(1, std::atoi(argv[++i]));
     } else if (arg.starts_with("-")) {
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
       const auto [seconds, passedNow] = Validated(*entry, settings);
       checked = std::min(checked, seconds);
       passed = passed && passedNow;
+      if (settings.CheckedOnly) continue;
       MeasureBareCalls(true);
       TakeBareCallCount();
       Validated(*entry, settings);
@@ -138,8 +145,13 @@ int main(int argc, char** argv) {
       share =
           static_cast<double>(count.Texts) / static_cast<double>(count.Texts + count.OtherTexts);
     }
-    std::printf("%-28s %14.3f %14.3f %12.4f %8.3f%s\n", name.c_str(), checked, bare, share,
-                checked * share / bare, passed ? "" : "  (failed its validation)");
+    const char* const verdict = passed ? "" : "  (failed its validation)";
+    if (settings.CheckedOnly) {
+      std::printf("%-28s %14.3f %14s %12s %8s%s\n", name.c_str(), checked, "-", "-", "-", verdict);
+    } else {
+      std::printf("%-28s %14.3f %14.3f %12.4f %8.3f%s\n", name.c_str(), checked, bare, share,
+                  checked * share / bare, verdict);
+    }
     std::fflush(stdout);
   }
   return 0;

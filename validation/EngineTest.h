@@ -222,27 +222,22 @@ concept TValueEnumeration = requires(TSource& source, uint64_t index, std::size_
 };
 
 // The first of results[0, calls) that is not the value `source` gives its index `first + k` (or
-// is a rejection), or `calls` when none: a pass over blocks without a branch per text first, a
-// look at each text only in a block with a difference.
+// is a rejection), or `calls` when none: a pass without a branch, which the compiler turns into
+// vector code (ValidationTests.cpp is built for it), and a look at each text only after a miss.
 template <TValueEnumeration TSource>
 std::size_t FirstWrongValue(const TSource& source, uint64_t first, const TCallResult* results,
                             std::size_t calls) {
-  constexpr std::size_t kBlock = 16;
+  // A result as its word: the value, then Rejected, then padding, which the checked call writes
+  // as zero; padding otherwise only sends the batch to the look at each text.
+  uint64_t differences = 0;
+  for (std::size_t k = 0; k < calls; ++k) {
+    uint64_t word;
+    std::memcpy(&word, &results[k], sizeof word);
+    differences |= word ^ static_cast<uint32_t>(source.ValueAt(first + k));
+  }
+  if (differences == 0) return calls;
   std::size_t k = 0;
-  for (; k + kBlock <= calls; k += kBlock) {
-    // A result as its word: the value, then Rejected, then padding, which the checked call
-    // writes as zero; padding otherwise only sends the block to the look at each text.
-    uint64_t differences = 0;
-    for (std::size_t j = k; j < k + kBlock; ++j) {
-      uint64_t word;
-      std::memcpy(&word, &results[j], sizeof word);
-      differences |= word ^ static_cast<uint32_t>(source.ValueAt(first + j));
-    }
-    if (differences != 0) break;
-  }
-  for (; k < calls; ++k) {
-    if (results[k].Rejected || results[k].Value != source.ValueAt(first + k)) break;
-  }
+  while (k < calls && !results[k].Rejected && results[k].Value == source.ValueAt(first + k)) ++k;
   return k;
 }
 

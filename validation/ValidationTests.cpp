@@ -275,7 +275,7 @@ class THexDigitCombinationSource : public TSourceDefaults {
     uint32_t upperBits = triples_[upper].Value << 20;
     for (std::size_t k = 0; k < count; ++k) {
       const TTriple& triple = triples_[lower];
-      std::memcpy(slots_.Slot(k) + 4, triple.Chars, 3);
+      std::memcpy(slots_.Slot(k) + 4, triple.Chars, 4);  // and the first "F"
       values_[k] = static_cast<int32_t>(upperBits | triple.Value << 8 | 0xFF);
       if (++lower == kTriples) {
         lower = 0;
@@ -288,8 +288,8 @@ class THexDigitCombinationSource : public TSourceDefaults {
  private:
   static constexpr uint32_t kNoUpper = kTriples;
 
-  // Three characters and the 12 bits they stand for: "0" to "9" and "a" to "f" their values,
-  // "A" to "F" after them 10 to 15.
+  // Three characters, then "F", and the 12 bits they stand for: "0" to "9" and "a" to "f" their
+  // values, "A" to "F" after them 10 to 15.
   struct TTriple {
     char Chars[4];
     uint32_t Value;
@@ -307,6 +307,7 @@ class THexDigitCombinationSource : public TSourceDefaults {
           triples[t].Chars[p] = HexDigitCharacters[choices[p]];
           triples[t].Value = triples[t].Value << 4 | digitValue(choices[p]);
         }
+        triples[t].Chars[3] = 'F';
       }
       return triples;
     }();
@@ -529,7 +530,8 @@ struct TCombinationSource : TReferenceSourceDefaults {
   }
   bool Make(uint64_t, std::size_t slot, TTextRef& text, TExpectation& expected) {
     char* const out = slots_.Slot(slot);
-    std::memcpy(out, current_, length_);
+    // All four, a copy of fixed size; the NUL goes after the first length_.
+    std::memcpy(out, current_, sizeof current_);
     slots_.Finish(slot, out + length_, text);
     expected = TExpectation::Reference(text.Chars, text.Length);
     Advance();
