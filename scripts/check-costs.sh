@@ -74,8 +74,8 @@ for build in "${builds[@]}"; do
   "$build/perf/strtoint32-validationcost" --jobs 1 --checked-only "${entries[@]}" |
     awk 'NR > 1 { print "  " $1 "\t" $2 }' | tee "$json.times"
   grep -v "$reference" "$json.times" | sort -t$'\t' -k2 -g |
-    awk -F'\t' 'NR == 1 { name = $1; lo = $2 } { hi = $2 }
-      END { printf "  => contributed %s to %s s, the fastest%s\n", lo, hi, name }'
+    awk -F'\t' 'NR == 1 { name = $1; sub(/^ +/, "", name); lo = $2 } { hi = $2 }
+      END { printf "  => contributed %s to %s s, the fastest %s\n", lo, hi, name }'
   rm -f "$json.times"
 done
 
