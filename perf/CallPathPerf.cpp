@@ -1,15 +1,16 @@
 // strtoint32-perf, what the checked call costs:
 //
-//   CheckedBatch/<name>  a batch of 4096 texts "$" + 8 hexadecimal digits (test 31's), 16 times
-//                        through the checked call and through a bare loop of calls: bare_ns and
-//                        checked_ns per call, ratio = checked_ns / bare_ns
+//   CheckedBatch/<name>  65536 texts "$" + 8 hexadecimal digits (test 31's), in batches of the
+//                        validation's size, through the checked call and through the bare loop
+//                        (CallCandidateBare: the same texts in the same order, nothing checked):
+//                        bare_ns and checked_ns per call, ratio = checked_ns / bare_ns
 //   Rejection/<name>     a batch of rejected texts through the checked call with thrown and with
 //                        fast rejections, alternately: thrown_ns and fast_ns per rejection,
 //                        ratio = thrown_ns / fast_ns
 //
-// Both sides of a ratio run back to back in every iteration: the ratio is the median of the
-// iterations' ratios, the ns figures the fastest runs, which on a shared machine show the cost
-// best.
+// Both sides of a ratio run back to back in every iteration, in turn first: the ns figures are
+// the fastest runs of each, which on a shared machine show the cost best, the ratio theirs;
+// median_ratio is the median of the iterations' own ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "candidates/StrToInt32NEBUnit.h"
 #include "candidates/StrToInt32RTLUnit.h"
 #include "validation/CandidateCall.h"
+#include "validation/EngineTest.h"
 
 namespace {
 
@@ -45,8 +47,6 @@ const TMeasured kMeasured[] = {
 
 constexpr uint32_t kHexHighHalf = 0x89AB;
 constexpr uint32_t kLowHalves = 65536;
-// Texts per checked batch: with their references and results they stay in the level-2 cache.
-constexpr uint32_t kBatchTexts = 4096;
 constexpr std::size_t kRejectedTexts = 4096;
 
 // Texts in storage of their own, and room for their results.
@@ -65,14 +65,13 @@ class TTexts {
     return CallCandidate(candidate, refs_, results_.data(), {fast, 10});
   }
 
-  // The tightest loop the compiler makes of it: pointers and end in registers.
-  void Bare(TStrToInt32Function candidate) {
-    TCallResult* result = results_.data();
-    for (const TTextRef *text = refs_.data(), *end = text + refs_.size(); text != end;
-         ++text, ++result) {
-      result->Value = candidate(text->Chars, text->Length);
-      result->Rejected = false;
-    }
+  // The texts [first, first + count) as validation calls a batch of them, and plainly.
+  TBatchOutcome Checked(TStrToInt32Function candidate, std::size_t first, std::size_t count) {
+    return CallCandidate(candidate, {refs_.data() + first, count}, results_.data() + first,
+                         {true, 10});
+  }
+  void Bare(TStrToInt32Function candidate, std::size_t first, std::size_t count) {
+    CallCandidateBare(candidate, {refs_.data() + first, count}, results_.data() + first);
     benchmark::DoNotOptimize(results_.data());
   }
 
@@ -82,11 +81,11 @@ class TTexts {
   std::vector<TCallResult> results_;
 };
 
-// The first batch of a high half, called again and again.
+// The texts of one high half.
 TTexts HexTexts() {
   TTexts texts;
   char text[10];
-  for (uint32_t low = 0; low < kBatchTexts; ++low) {
+  for (uint32_t low = 0; low < kLowHalves; ++low) {
     std::snprintf(text, sizeof text, "$%04X%04X", kHexHighHalf, low);
     texts.Add(text);
   }
@@ -133,6 +132,7 @@ struct TPairedTimes {
     FastestA = std::min(FastestA, a);
     FastestB = std::min(FastestB, b);
   }
+  double FastestRatio() const { return FastestA / FastestB; }
   double MedianRatio() {
     std::nth_element(Ratios.begin(), Ratios.begin() + Ratios.size() / 2, Ratios.end());
     return Ratios[Ratios.size() / 2];
@@ -159,22 +159,24 @@ void TimePaired(benchmark::State& state, TPairedTimes& times, TRunA&& runA, TRun
 
 void CheckedBatch(benchmark::State& state, TStrToInt32Function candidate) {
   TTexts texts = HexTexts();
-  constexpr int kBatches = kLowHalves / kBatchTexts;
   TPairedTimes times;
   TimePaired(
       state, times,
       [&] {
-        for (int batch = 0; batch < kBatches; ++batch) {
-          ExpectCompleted(state, texts.Checked(candidate, true));
+        for (std::size_t first = 0; first < texts.Size(); first += kBatchTexts) {
+          ExpectCompleted(state, texts.Checked(candidate, first, kBatchTexts));
         }
       },
       [&] {
-        for (int batch = 0; batch < kBatches; ++batch) texts.Bare(candidate);
+        for (std::size_t first = 0; first < texts.Size(); first += kBatchTexts) {
+          texts.Bare(candidate, first, kBatchTexts);
+        }
       });
-  const double calls = static_cast<double>(texts.Size()) * kBatches;
+  const auto calls = static_cast<double>(texts.Size());
   state.counters["checked_ns"] = times.FastestA / calls * 1e9;
   state.counters["bare_ns"] = times.FastestB / calls * 1e9;
-  state.counters["ratio"] = times.MedianRatio();
+  state.counters["ratio"] = times.FastestRatio();
+  state.counters["median_ratio"] = times.MedianRatio();
 }
 
 void Rejection(benchmark::State& state, TStrToInt32Function candidate) {
@@ -186,7 +188,8 @@ void Rejection(benchmark::State& state, TStrToInt32Function candidate) {
   const double rejections = static_cast<double>(texts.Size());
   state.counters["thrown_ns"] = times.FastestA / rejections * 1e9;
   state.counters["fast_ns"] = times.FastestB / rejections * 1e9;
-  state.counters["ratio"] = times.MedianRatio();
+  state.counters["ratio"] = times.FastestRatio();
+  state.counters["median_ratio"] = times.MedianRatio();
 }
 
 const bool registered = [] {

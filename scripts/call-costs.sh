@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # What validation's way of calling a candidate costs, as the README states it, measured with
 # strtoint32-perf on the calling core (pin it: taskset -c N scripts/call-costs.sh):
-#   - the checked call itself: batches of test 31's texts through the checked call over a bare
-#     loop of calls on the same texts, both timed back to back in every iteration (CheckedBatch,
-#     the median of the iterations' ratios), for the candidates that strtoint32-perf calls there;
+#   - the checked call itself: test 31's texts in batches of validation's size through the checked
+#     call over the bare loop on the same texts in the same order, both timed back to back in
+#     every iteration (CheckedBatch, the fastest run of each), for the candidates that
+#     strtoint32-perf calls there;
 #   - the exhaustive loop: a slice of the hexadecimal exhaustion (test 31) as validation runs it,
 #     over a bare loop calling the candidate on the same texts, for each candidate's "a" copy
 #     (Test31Slice over BareHexLoop, the fastest of REPS repetitions of each);
 #   - a rejection thrown and caught over one that returns through the checked call without
-#     unwinding (Rejection, the median of the iterations' ratios);
+#     unwinding (Rejection, the fastest run of each);
 #   - the engine: the validation engine on one thread over a part of test 31, per text, over a
 #     bare loop on the same texts (EngineHex .../threads:1, per_thread_vs_bare; below 1 when the
 #     engine is slower).
@@ -58,7 +59,7 @@ ratios() {
   rm -f "$json.ratios"
 }
 
-# The median ratio counter of every benchmark of the run in $json, and their range.
+# The ratio counter of every benchmark of the run in $json, and their range.
 paired() {
   jq -r '.benchmarks[] | "  \(.run_name | split("/")[1])\t\(.ratio * 1000 | round / 1000)"' \
     "$json" | tee "$json.ratios"
@@ -69,7 +70,7 @@ paired() {
 
 "$perf" --benchmark_filter='^CheckedBatch/' --benchmark_format=json >"$json" 2>/dev/null
 echo
-echo "checked call / bare call, batches of test 31's texts (CheckedBatch, median ratio):"
+echo "checked call / bare loop, batches of test 31's texts (CheckedBatch, fastest of each):"
 paired
 
 "$perf" --benchmark_filter='^(Test31Slice|BareHexLoop)/' --benchmark_repetitions="$reps" \
@@ -80,7 +81,7 @@ ratios Test31Slice BareHexLoop
 
 "$perf" --benchmark_filter='^Rejection/' --benchmark_format=json >"$json" 2>/dev/null
 echo
-echo "rejection thrown and caught / returned through the checked call (Rejection, median ratio):"
+echo "rejection thrown and caught / returned through the checked call (Rejection, fastest):"
 paired
 
 "$perf" --benchmark_filter='^EngineHex/[^/]*/threads:1/' --benchmark_format=json >"$json" 2>/dev/null

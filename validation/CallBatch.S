@@ -180,7 +180,8 @@
   movq (%rax,%rdx,2), %rdi
   movq 8(%rax,%rdx,2), %rsi
   call *LOOP_CANDIDATE(%rsp)
-  cmpq FIELD(LOOP_RSP), %rsp
+  movq %rsp, %rcx  /* compared as a copy: rsp itself as an operand costs a stack sync */
+  cmpq FIELD(LOOP_RSP), %rcx
   jne .Lstack_broken
   movq LOOP_CURSOR(%rsp), %rdx
   movl %eax, %ecx  /* zero-extended by a move the processor may eliminate */
@@ -504,3 +505,62 @@ S32CallRecovery:
   movl %r9d, %eax
   ret
   endfunc S32StateReason
+
+/* void S32RunBareCalls(const TTextRef* texts, TCallResult* results, size_t count,
+                        TStrToInt32Function candidate)
+   The calls of a batch with nothing checked: what the checked calls are measured against. The
+   loop is the one a compiler makes (pointers, end and candidate in callee-saved registers) at a
+   fixed alignment, so that its speed does not move with the code around it. A throw passes
+   through it. */
+  .p2align 6
+  function S32RunBareCalls
+  pushq %rbx
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %rbx, -16
+  pushq %r12
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r12, -24
+  pushq %r13
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r13, -32
+  pushq %r14
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r14, -40
+  pushq %r15  /* keeps rsp 16-byte aligned at the calls */
+  .cfi_adjust_cfa_offset 8
+  .cfi_offset %r15, -48
+  movq %rdi, %rbx
+  movq %rsi, %r12
+  leaq (%rsi,%rdx,8), %r13
+  movq %rcx, %r14
+  cmpq %r13, %r12
+  jae 2f
+  .p2align 4
+1:
+  movq (%rbx), %rdi
+  movq 8(%rbx), %rsi
+  call *%r14
+  movl %eax, %eax
+  movq %rax, (%r12)  /* Value, and Rejected false */
+  addq $16, %rbx
+  addq $8, %r12
+  cmpq %r13, %r12
+  jb 1b
+2:
+  popq %r15
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r15
+  popq %r14
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r14
+  popq %r13
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r13
+  popq %r12
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %r12
+  popq %rbx
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore %rbx
+  ret
+  endfunc S32RunBareCalls

@@ -56,6 +56,10 @@ bool UpperVectorStateReported();
 // harness's put back.
 uint32_t LeftStateReason();
 
+// The calls of a batch in a plain loop, nothing checked or guarded; a throw leaves it.
+void RunBareCalls(TStrToInt32Function candidate, const TTextRef* texts, TCallResult* results,
+                  std::size_t count);
+
 // What the failure reports call a broken rule (S32_REASON_...): "r14 not preserved".
 std::string CallingConventionReason(uint32_t reason);
 

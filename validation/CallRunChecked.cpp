@@ -14,6 +14,8 @@ extern "C" {
 uint32_t S32RunCalls();
 uint32_t S32ControlReason();
 uint32_t S32StateReason();
+void S32RunBareCalls(const TTextRef* texts, TCallResult* results, std::size_t count,
+                     TStrToInt32Function candidate);
 void S32RejectionEntry();
 void S32CallRecovery();
 }
@@ -138,4 +140,9 @@ bool UpperVectorStateReported() {
 
 uint32_t LeftStateReason() {
   return S32StateReason();
+}
+
+void RunBareCalls(TStrToInt32Function candidate, const TTextRef* texts, TCallResult* results,
+                  std::size_t count) {
+  S32RunBareCalls(texts, results, count, candidate);
 }

@@ -76,3 +76,11 @@ bool UpperVectorStateReported() {
 uint32_t LeftStateReason() {
   return 0;
 }
+
+void RunBareCalls(TStrToInt32Function candidate, const TTextRef* texts, TCallResult* results,
+                  std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    results[i].Value = candidate(texts[i].Chars, texts[i].Length);
+    results[i].Rejected = false;
+  }
+}

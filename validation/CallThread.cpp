@@ -410,6 +410,7 @@ std::string TThreadCallState::AfterBatch(bool ended) {
     alone = !mine.Overlapped.load();
   }
   const int64_t now = MonotonicNanoseconds();
+  lastBatchEnd_ = now;
   if (!firstBatch_ && !ended && now - signalsComparedAt_ < kSignalLookIntervalNs) return {};
   signalsComparedAt_ = now;
   return harnessSignals_.PutBackChanges(TSignalState::Now(), alone);
@@ -462,7 +463,10 @@ void TThreadCallState::StartWatching(double seconds) {
   const int64_t timeout = SecondsToNanoseconds(seconds);
   if (timeout <= 0) return;
   timeoutNs_.store(timeout);
-  TWatchdog::Instance().Wake(MonotonicNanoseconds() + PollInterval(timeout));
+  // The time of the last batch's end stands for now: a look asked for earlier than needed at
+  // most wakes the watchdog once more.
+  const int64_t now = lastBatchEnd_ != 0 ? lastBatchEnd_ : MonotonicNanoseconds();
+  TWatchdog::Instance().Wake(now + PollInterval(timeout));
 }
 
 void TThreadCallState::StopWatching() {

@@ -81,6 +81,8 @@ class TThreadCallState {
   TSignalState harnessSignals_{};
   int64_t signalsComparedAt_ = 0;
   bool firstBatch_ = false;
+  // When the last batch of checked calls ended (MonotonicNanoseconds), 0 before the first.
+  int64_t lastBatchEnd_ = 0;
 };
 
 // This thread's state, created on first use.

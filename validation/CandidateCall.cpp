@@ -189,13 +189,10 @@ std::atomic<uint64_t> bareCallNanoseconds{0};
 std::atomic<uint64_t> bareCallTexts{0};
 std::atomic<uint64_t> bareOtherTexts{0};
 
-// The calls of a batch in a plain loop; a rejection costs its throw and catch.
-TBatchOutcome BareBatch(TStrToInt32Function candidate, std::span<const TTextRef> texts,
-                        TCallResult* results) {
-  const int64_t start = MonotonicNanoseconds();
+// The calls of a batch in a plain loop, each rejection thrown and caught; how the batch ended.
+TBatchOutcome CaughtBareBatch(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                              TCallResult* results) {
   std::size_t i = 0;
-  bool threw = false;
-  TBatchOutcome outcome = Ended(texts.size(), TBatchEnd::Completed);
   while (i < texts.size()) {
     try {
       for (; i < texts.size(); ++i) {
@@ -203,29 +200,40 @@ TBatchOutcome BareBatch(TStrToInt32Function candidate, std::span<const TTextRef>
         results[i].Rejected = false;
       }
     } catch (const EConvertError& error) {
-      threw = true;
       if (!QuotesWholeText(error, texts[i])) {
-        outcome = Ended(i, TBatchEnd::Raised, {}, std::current_exception());
-        break;
+        return Ended(i, TBatchEnd::Raised, {}, std::current_exception());
       }
       results[i++] = TCallResult{0, true};
     } catch (...) {
-      threw = true;
-      outcome = Ended(i, TBatchEnd::Raised, {}, std::current_exception());
-      break;
+      return Ended(i, TBatchEnd::Raised, {}, std::current_exception());
     }
   }
-  const int64_t end = MonotonicNanoseconds();
-  if (threw) {
+  return Ended(texts.size(), TBatchEnd::Completed);
+}
+
+// The batch through the bare loop, timed; one that throws is called again in a loop that catches,
+// and only counted.
+TBatchOutcome BareBatch(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                        TCallResult* results) {
+  const int64_t start = MonotonicNanoseconds();
+  try {
+    RunBareCalls(candidate, texts.data(), results, texts.size());
+  } catch (...) {
     bareOtherTexts.fetch_add(texts.size(), std::memory_order_relaxed);
-  } else {
-    bareCallNanoseconds.fetch_add(static_cast<uint64_t>(end - start), std::memory_order_relaxed);
-    bareCallTexts.fetch_add(texts.size(), std::memory_order_relaxed);
+    return CaughtBareBatch(candidate, texts, results);
   }
-  return outcome;
+  const int64_t end = MonotonicNanoseconds();
+  bareCallNanoseconds.fetch_add(static_cast<uint64_t>(end - start), std::memory_order_relaxed);
+  bareCallTexts.fetch_add(texts.size(), std::memory_order_relaxed);
+  return Ended(texts.size(), TBatchEnd::Completed);
 }
 
 }  // namespace
+
+void CallCandidateBare(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                       TCallResult* results) {
+  RunBareCalls(candidate, texts.data(), results, texts.size());
+}
 
 void MeasureBareCalls(bool on) {
   bareCalls.store(on);

@@ -59,10 +59,16 @@ struct TCallSettings {
 TBatchOutcome CallCandidate(TStrToInt32Function candidate, std::span<const TTextRef> texts,
                             TCallResult* results, const TCallSettings& settings = {});
 
+// What the checked call is measured against: the calls in a plain loop at a fixed alignment,
+// nothing checked or guarded, each result written as the checked call writes it. A throw leaves
+// it; a fault ends the process. Only for a program that measures.
+void CallCandidateBare(TStrToInt32Function candidate, std::span<const TTextRef> texts,
+                       TCallResult* results);
+
 // For measuring what the checks cost against bare conversions of the same texts: while on, every
-// batch of the process is called plainly instead (no checks, no fault guard, rejections thrown
-// and caught as outside validation). The batches in which every call returned a value are timed
-// and counted, summed over the threads; the others, whose time is the throws', only counted.
+// batch of the process is called plainly instead (CallCandidateBare; a batch that throws is called
+// again with each rejection thrown and caught, as outside validation). The batches in which every
+// call returned a value are timed and counted, summed over the threads; the others only counted.
 // Only for a program that measures: a fault ends the process.
 void MeasureBareCalls(bool on);
 

@@ -4,14 +4,15 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "validation/CandidateCall.h"
-#include "validation/GuardedTexts.h"
 #include "validation/FailureReport.h"
+#include "validation/GuardedTexts.h"
 
 // The validation tests as the engine runs them. A test is either a sequence, an indexable list of
 // texts with one check each that ends at its first failing text, which the engine cuts into
@@ -220,6 +221,26 @@ concept TValueEnumeration = requires(TSource& source, uint64_t index, std::size_
   { source.ValueAt(index) } -> std::same_as<int32_t>;
 };
 
+// The first of results[0, calls) that is not the value `source` gives its index `first + k` (or
+// is a rejection), or `calls` when none: a pass without a branch, which the compiler turns into
+// vector code (ValidationTests.cpp is built for it), and a look at each text only after a miss.
+template <TValueEnumeration TSource>
+std::size_t FirstWrongValue(const TSource& source, uint64_t first, const TCallResult* results,
+                            std::size_t calls) {
+  // A result as its word: the value, then Rejected, then padding, which the checked call writes
+  // as zero; padding otherwise only sends the batch to the look at each text.
+  uint64_t differences = 0;
+  for (std::size_t k = 0; k < calls; ++k) {
+    uint64_t word;
+    std::memcpy(&word, &results[k], sizeof word);
+    differences |= word ^ static_cast<uint32_t>(source.ValueAt(first + k));
+  }
+  if (differences == 0) return calls;
+  std::size_t k = 0;
+  while (k < calls && !results[k].Rejected && results[k].Value == source.ValueAt(first + k)) ++k;
+  return k;
+}
+
 // Checks the texts [begin, end) that `source` makes. A TValueEnumeration fills whole batches;
 // any other source is asked for the indices in order, each once: Make(index, slot, text,
 // expected) writes the text into its storage for batch position `slot` (which must stay valid
@@ -238,11 +259,7 @@ std::optional<TTextFailure> CheckTexts(const TChunkContext& context, TOtherExcep
       const TGuardedShare guarded(guardedSlots, batch->Texts, count, index / kBatchTexts);
       const TBatchOutcome outcome =
           CallCandidate(context.Candidate, {batch->Texts, count}, batch->Results, context.Calls);
-      std::size_t k = 0;
-      while (k < outcome.Calls && !batch->Results[k].Rejected &&
-             batch->Results[k].Value == source.ValueAt(index + k)) {
-        ++k;
-      }
+      const std::size_t k = FirstWrongValue(source, index, batch->Results, outcome.Calls);
       if (k < count) {
         batch->Expected[k] = TExpectation::ValueOf(source.ValueAt(index + k));
         batch->Indices[k] = index + k;

@@ -234,26 +234,20 @@ struct TPrefixedCharacterSource : TReferenceSourceDefaults {
 };
 
 // Test 27: "$", six characters of HexDigitCharacters (the first varying slowest), "FF". The
-// value follows from the digits: the text is eight hexadecimal digits, a 32-bit pattern. From
-// text to text only the characters that change are changed, in the six held here and in the
-// pattern, and each text copies the six.
+// value follows from the digits: the text is eight hexadecimal digits, a 32-bit pattern. The six
+// are two triples of characters, each written from a table of all triples with their value: a
+// text's lower triple changes from text to text, its upper one only every 22^3 texts, so each
+// slot gets its upper triple written only when the batch's differs from the one it holds.
 class THexDigitCombinationSource : public TSourceDefaults {
  public:
   static constexpr std::size_t kVarying = 6;
-  static constexpr uint64_t kChoices = HexDigitCharacters.size();
+  static constexpr uint32_t kChoices = HexDigitCharacters.size();
+  static constexpr uint32_t kTriples = kChoices * kChoices * kChoices;
   static constexpr std::size_t kLength = 1 + kVarying + 2;
   struct TParameters {};
-  static uint64_t Count(const TParameters&) {
-    uint64_t count = 1;
-    for (std::size_t p = 0; p < kVarying; ++p) count *= kChoices;
-    return count;
-  }
-  THexDigitCombinationSource(const TParameters&, const TChunkContext&, uint64_t begin) {
-    for (std::size_t p = kVarying; p-- > 0; begin /= kChoices) choice_[p] = begin % kChoices;
-    for (std::size_t p = 0; p < kVarying; ++p) {
-      digits_[p] = HexDigitCharacters[choice_[p]];
-      pattern_ = pattern_ << 4 | DigitValue(choice_[p]);
-    }
+  static uint64_t Count(const TParameters&) { return uint64_t{kTriples} * kTriples; }
+  THexDigitCombinationSource(const TParameters&, const TChunkContext&, uint64_t)
+      : triples_(Triples()) {
     for (std::size_t slot = 0; slot < kBatchTexts; ++slot) {
       char* const out = slots_.Slot(slot);
       out[0] = '$';
@@ -263,39 +257,68 @@ class THexDigitCombinationSource : public TSourceDefaults {
     }
   }
   void WriteTexts(uint64_t first, std::size_t count, TTextRef* texts) {
+    if (!bound_) {
+      for (std::size_t slot = 0; slot < kBatchTexts; ++slot)
+        texts[slot] = {slots_.Slot(slot), kLength};
+      bound_ = true;
+    }
     first_ = first;
+    auto upper = static_cast<uint32_t>(first / kTriples);
+    auto lower = static_cast<uint32_t>(first % kTriples);
+    const bool oneUpper = (first + count - 1) / kTriples == upper;
+    if (!oneUpper || upper != writtenUpper_) {
+      for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(slots_.Slot(k) + 1, triples_[(first + k) / kTriples].Chars, 3);
+      }
+      writtenUpper_ = oneUpper ? upper : kNoUpper;
+    }
+    uint32_t upperBits = triples_[upper].Value << 20;
     for (std::size_t k = 0; k < count; ++k) {
-      char* const out = slots_.Slot(k);
-      std::memcpy(out + 1, digits_, kVarying);
-      texts[k] = {out, kLength};
-      values_[k] = static_cast<int32_t>(pattern_ << 8 | 0xFF);
-      Advance();
+      const TTriple& triple = triples_[lower];
+      std::memcpy(slots_.Slot(k) + 4, triple.Chars, 4);  // and the first "F"
+      values_[k] = static_cast<int32_t>(upperBits | triple.Value << 8 | 0xFF);
+      if (++lower == kTriples) {
+        lower = 0;
+        upperBits = triples_[++upper % kTriples].Value << 20;
+      }
     }
   }
   int32_t ValueAt(uint64_t index) const { return values_[index - first_]; }
 
  private:
-  // "0" to "9" and "a" to "f" stand for their values, "A" to "F" after them for 10 to 15.
-  static uint32_t DigitValue(std::size_t choice) {
-    return static_cast<uint32_t>(choice < 16 ? choice : choice - 6);
-  }
-  // The last of the six characters varies fastest; a carry sets it back to the first choice.
-  void Advance() {
-    for (std::size_t p = kVarying; p-- > 0;) {
-      const unsigned shift = static_cast<unsigned>(4 * (kVarying - 1 - p));
-      const uint32_t old = DigitValue(choice_[p]);
-      const bool carry = ++choice_[p] == kChoices;
-      if (carry) choice_[p] = 0;
-      digits_[p] = HexDigitCharacters[choice_[p]];
-      pattern_ = pattern_ - (old << shift) + (DigitValue(choice_[p]) << shift);
-      if (!carry) return;
-    }
+  static constexpr uint32_t kNoUpper = kTriples;
+
+  // Three characters, then "F", and the 12 bits they stand for: "0" to "9" and "a" to "f" their
+  // values, "A" to "F" after them 10 to 15.
+  struct TTriple {
+    char Chars[4];
+    uint32_t Value;
+  };
+  using TTripleTable = std::array<TTriple, kTriples>;
+
+  static const TTripleTable& Triples() {
+    static const TTripleTable table = [] {
+      TTripleTable triples{};
+      const auto digitValue = [](uint32_t choice) { return choice < 16 ? choice : choice - 6; };
+      for (uint32_t t = 0; t < kTriples; ++t) {
+        const uint32_t choices[3] = {t / (kChoices * kChoices), t / kChoices % kChoices,
+                                     t % kChoices};
+        for (std::size_t p = 0; p < 3; ++p) {
+          triples[t].Chars[p] = HexDigitCharacters[choices[p]];
+          triples[t].Value = triples[t].Value << 4 | digitValue(choices[p]);
+        }
+        triples[t].Chars[3] = 'F';
+      }
+      return triples;
+    }();
+    return table;
   }
 
-  std::size_t choice_[kVarying] = {};
-  char digits_[kVarying] = {};
-  uint32_t pattern_ = 0;
+  const TTripleTable& triples_;
+  bool bound_ = false;
   uint64_t first_ = 0;
+  // The upper triple that every slot holds.
+  uint32_t writtenUpper_ = kNoUpper;
   int32_t values_[kBatchTexts] = {};
   TShortSlots slots_;
 };
@@ -401,7 +424,7 @@ const TDecimalQuadTable& DecimalQuadTable() {
 // down to 2147480000; from -2147483648 up to -2147480000; then blocks of 10000 values for every
 // base b = 10000, 20000, ... below 2147480000, the text of b made once per block with its last
 // four characters written from the decimal quad table (b + i); the same for the negative bases
-// (b - i).
+// (b - i). A batch inside the block of the one before it has only those four written.
 class TDecimalExhaustionSource : public TSourceDefaults {
  public:
   struct TParameters {};
@@ -425,6 +448,16 @@ class TDecimalExhaustionSource : public TSourceDefaults {
     }
     if (k == count) return;
     StartAt(first + k);
+    const uint64_t block = BlockOf(first + k);
+    const bool oneBlock = k == 0 && BlockOf(first + count - 1) == block;
+    if (oneBlock && block == writtenBlock_) {
+      for (; k < count; ++k, ++i_) {
+        std::memcpy(slots_.Slot(k) + headLength_, quads_[i_].data(), 4);
+        values_[k] = static_cast<int32_t>(base_ + direction_ * static_cast<int64_t>(i_));
+      }
+      return;
+    }
+    writtenBlock_ = oneBlock ? block : kNoBlock;
     for (; k < count; ++k) {
       char* const out = slots_.Slot(k);
       std::memcpy(out, head_, sizeof head_);
@@ -438,6 +471,10 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   int32_t ValueAt(uint64_t index) const { return values_[index - first_]; }
 
  private:
+  static constexpr uint64_t kNoBlock = ~uint64_t{0};
+
+  // The block of an index of the block stages, counted over both.
+  static uint64_t BlockOf(uint64_t index) { return (index - kRangeStages) / kBlockValues; }
   static int64_t RangeStageValue(uint64_t index) {
     const auto k = static_cast<int64_t>(index);
     constexpr int64_t kFirst = 10000 + 10000 + 1;
@@ -464,6 +501,8 @@ class TDecimalExhaustionSource : public TSourceDefaults {
   std::size_t i_ = 0;
   char head_[16] = {};
   std::size_t headLength_ = 0;
+  // The block whose text every slot of a batch holds but for its last four characters.
+  uint64_t writtenBlock_ = kNoBlock;
   int32_t values_[kBatchTexts] = {};
   TShortSlots slots_;
 };
@@ -491,7 +530,8 @@ struct TCombinationSource : TReferenceSourceDefaults {
   }
   bool Make(uint64_t, std::size_t slot, TTextRef& text, TExpectation& expected) {
     char* const out = slots_.Slot(slot);
-    std::memcpy(out, current_, length_);
+    // All four, a copy of fixed size; the NUL goes after the first length_.
+    std::memcpy(out, current_, sizeof current_);
     slots_.Finish(slot, out + length_, text);
     expected = TExpectation::Reference(text.Chars, text.Length);
     Advance();

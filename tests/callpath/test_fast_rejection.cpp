@@ -1,5 +1,6 @@
 // Rejections that return to the batch give every registered entry exactly the outcome of thrown
-// ones, on the case table and on a stream of generated texts, in one batch and in small ones.
+// ones, on the case table and on a stream of generated texts, in one batch and in small ones; the
+// bare loop that the checks are measured against gives the same results.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates/SysUtils.h"
 #include "tests/callpath/BatchTexts.h"
 #include "tests/candidates/CandidateHarness.h"
 #include "tests/candidates/EntryChecks.h"
@@ -77,6 +79,31 @@ TEST_P(FastRejection, GivesTheSameResultsInSmallBatches) {
           << DescribeText(texts.Text(i).view());
     }
   }
+}
+
+// The loop that the checked call is measured against calls the same texts in the same order and
+// writes the same results; a rejection leaves it as a throw.
+TEST_P(FastRejection, TheBareLoopGivesTheResultsOfTheCheckedCall) {
+  std::vector<AnsiString> valid;
+  AnsiString rejected;
+  for (const AnsiString& text : EquivalenceTexts(GetParam().Name)) {
+    if (!ReferenceResult(text).Rejected) {
+      valid.push_back(text);
+    } else if (rejected.length() == 0) {
+      rejected = text;
+    }
+  }
+  TBatchTexts texts(valid);
+  ASSERT_EQ(EndName(texts.Call(GetParam().Func).End), "Completed");
+  std::vector<TTextRef> refs;
+  for (const AnsiString& text : valid) refs.push_back({text.data(), text.length()});
+  std::vector<TCallResult> bare(refs.size(), TCallResult{-1, true});
+  CallCandidateBare(GetParam().Func, refs, bare.data());
+  EXPECT_EQ(bare, texts.Results());
+  const TTextRef rejectedRef{rejected.data(), rejected.length()};
+  TCallResult result;
+  EXPECT_THROW(CallCandidateBare(GetParam().Func, {&rejectedRef, 1}, &result), EConvertError)
+      << DescribeText(rejected.view());
 }
 
 }  // namespace

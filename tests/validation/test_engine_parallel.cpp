@@ -119,10 +119,13 @@ TEST_P(DeepInsideAnEnumeration, IsReportedOnceAtItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tests31To36, DeepInsideAnEnumeration,
-    ::testing::Values(TDeepCase{31, HexText("$", 0x9ABCDEF0), 0x9ABCDEF0},
+    Tests27And31To36, DeepInsideAnEnumeration,
+    ::testing::Values(TDeepCase{27, "$005000FF", 5 * 10648},
+                      TDeepCase{27, "$219FFFFF", 1000 * 10648 - 1},
+                      TDeepCase{31, HexText("$", 0x9ABCDEF0), 0x9ABCDEF0},
                       TDeepCase{32, "1234567890", DecimalExhaustionIndex(1234567890)},
                       TDeepCase{32, "-2000000001", DecimalExhaustionIndex(-2000000001)},
+                      TDeepCase{32, "-1234570000", DecimalExhaustionIndex(-1234570000)},
                       TDeepCase{33, HexText("0x", 0x7FFFFFFF), 0x7FFFFFFF},
                       TDeepCase{34, HexText("x", 0xFEDCBA98), 0xFEDCBA98},
                       TDeepCase{35, HexText("0X", 0x00012345), 0x00012345},
