@@ -116,46 +116,10 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-}  // namespace
-
-void SubmitRun(const std::string& folder, TClusterPlan& plan) {
-  CheckSbatchWords(plan.SbatchWords);
-  MakeFolders(LogsFolder(folder));
-  MakeFolders(folder + "/tasks");
-  WriteJobScript(TaskScript(folder), {plan.Program, "cluster", "task", folder}, true);
-  WriteJobScript(MergeScript(folder), {plan.Program, "cluster", "merge", "--resubmit", folder},
-                 false);
-  // The plan is complete before any task can read it.
-  WritePlan(folder, plan);
-  std::vector<std::string> jobs;
-  if (plan.Kind == TClusterKind::Validation) {
-    std::vector<int> tasks;
-    for (int task = 0; task < plan.TaskCount(); ++task) tasks.push_back(task);
-    jobs.push_back(SubmitTasks(folder, plan, tasks, {}));
-    plan.Submissions.push_back({jobs.back(), tasks});
-  } else {
-    // One job per kind of node, each with its node to itself.
-    for (int task = 0; task < plan.TaskCount(); ++task) {
-      const auto& [how, value] = plan.NodeKinds[static_cast<std::size_t>(task)];
-      jobs.push_back(SubmitTasks(folder, plan, {task}, {"--exclusive", "--" + how + "=" + value}));
-      plan.Submissions.push_back({jobs.back(), {task}});
-    }
-  }
-  WritePlan(folder, plan);
-  plan.MergeJobs.push_back(SubmitMerge(folder, plan, jobs));
-  WritePlan(folder, plan);
-}
-
-void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks,
-                   bool retry) {
-  if (retry) --plan.RetriesLeft;
-  // A result of the old start must not stand in for one that the new task fails to write.
-  for (const int task : tasks) {
-    unlink(TaskResultFile(folder, task).c_str());
-    unlink(TaskJsonFile(folder, task).c_str());
-  }
-  // The tasks read their starts from the plan.
-  WritePlan(folder, plan);
+// Submits `tasks`: a validation's as one job array, a benchmark's as one job per kind of node,
+// each with its node to itself; then the merge job after them.
+void SubmitTasksAndMerge(const std::string& folder, TClusterPlan& plan,
+                         const std::vector<int>& tasks) {
   std::vector<std::string> jobs;
   if (plan.Kind == TClusterKind::Validation) {
     jobs.push_back(SubmitTasks(folder, plan, tasks, {}));
@@ -170,6 +134,35 @@ void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vec
   WritePlan(folder, plan);
   plan.MergeJobs.push_back(SubmitMerge(folder, plan, jobs));
   WritePlan(folder, plan);
+}
+
+}  // namespace
+
+void SubmitRun(const std::string& folder, TClusterPlan& plan) {
+  CheckSbatchWords(plan.SbatchWords);
+  MakeFolders(LogsFolder(folder));
+  MakeFolders(folder + "/tasks");
+  WriteJobScript(TaskScript(folder), {plan.Program, "cluster", "task", folder}, true);
+  WriteJobScript(MergeScript(folder), {plan.Program, "cluster", "merge", "--resubmit", folder},
+                 false);
+  // The plan is complete before any task can read it.
+  WritePlan(folder, plan);
+  std::vector<int> tasks;
+  for (int task = 0; task < plan.TaskCount(); ++task) tasks.push_back(task);
+  SubmitTasksAndMerge(folder, plan, tasks);
+}
+
+void ResubmitTasks(const std::string& folder, TClusterPlan& plan, const std::vector<int>& tasks,
+                   bool retry) {
+  if (retry) --plan.RetriesLeft;
+  // A result of the old start must not stand in for one that the new task fails to write.
+  for (const int task : tasks) {
+    unlink(TaskResultFile(folder, task).c_str());
+    unlink(TaskJsonFile(folder, task).c_str());
+  }
+  // The tasks read their starts from the plan.
+  WritePlan(folder, plan);
+  SubmitTasksAndMerge(folder, plan, tasks);
 }
 
 std::vector<int> TasksWithoutResult(const std::string& folder, const TClusterPlan& plan) {

@@ -12,28 +12,9 @@
 #include "cluster/ClusterFiles.h"
 #include "cluster/ClusterJobs.h"
 #include "cluster/Slurm.h"
+#include "tests/cluster/ClusterTestFolder.h"
 
 namespace {
-
-class TTemporaryFolder {
- public:
-  TTemporaryFolder() {
-    char name[] = "/tmp/s32-cluster-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TTemporaryFolder() { std::filesystem::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string Content(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ClusterFiles, AFieldComesBackAsItWasWhateverItHolds) {
   const std::string texts[] = {"",
@@ -76,7 +57,7 @@ TEST(ClusterFiles, SbatchOptionsAreSplitIntoWordsAsAShellWouldWithoutItsCommands
 }
 
 TEST(ClusterFiles, AJobScriptRunsItsWordsAsTheyAreWhatTheyHold) {
-  const TTemporaryFolder folder;
+  const TClusterTestFolder folder;
   const std::string script = folder.Path() + "/job.sbatch";
   const std::vector<std::string> words = {"/usr/bin/printf", "[%s]\\n",  "a b", "it's",
                                           "$HOME",           "`id`; ls", "*",   "new\nline"};
@@ -89,7 +70,7 @@ TEST(ClusterFiles, AJobScriptRunsItsWordsAsTheyAreWhatTheyHold) {
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_EQ(run.Output, "[a b]\n[it's]\n[$HOME]\n[`id`; ls]\n[*]\n[new\nline]\n[7]\n");
   EXPECT_EQ(ShellQuoted("it's"), "'it'\\''s'");
-  EXPECT_NE(Content(script).find("unset STRTOINT32_CANDIDATES"), std::string::npos);
+  EXPECT_NE(FileContent(script).find("unset STRTOINT32_CANDIDATES"), std::string::npos);
 }
 
 TEST(ClusterFiles, SlurmsFileNamePatternsAreKeptOutOfTheFolderName) {
@@ -97,7 +78,7 @@ TEST(ClusterFiles, SlurmsFileNamePatternsAreKeptOutOfTheFolderName) {
 }
 
 TEST(ClusterFiles, OptionsThatTheRunsOwnJobsSetAreRefusedBeforeAnythingIsSubmitted) {
-  const TTemporaryFolder folder;
+  const TClusterTestFolder folder;
   for (const char* word :
        {"--array=0-3", "-a", "--dependency=afterok:1", "--output=x", "-ox", "--wrap=id"}) {
     TClusterPlan plan;
@@ -110,7 +91,7 @@ TEST(ClusterFiles, OptionsThatTheRunsOwnJobsSetAreRefusedBeforeAnythingIsSubmitt
 }
 
 TEST(ClusterFiles, APlanComesBackAsItWasWritten) {
-  const TTemporaryFolder folder;
+  const TClusterTestFolder folder;
   TClusterPlan plan;
   plan.Kind = TClusterKind::Benchmark;
   plan.Program = "/opt/s32/bin/strtoint32-cli";
@@ -162,15 +143,14 @@ TEST(ClusterFiles, TasksTakeTheirShareOfTheEntriesInOrder) {
 }
 
 TEST(ClusterFiles, AFolderWithoutAPlanOrWithAForeignFileIsRefused) {
-  const TTemporaryFolder folder;
+  const TClusterTestFolder folder;
   EXPECT_THROW(ReadPlan(folder.Path()), Exception);
   std::ofstream(PlanFile(folder.Path())) << "not\ta plan\n";
   EXPECT_THROW(ReadPlan(folder.Path()), Exception);
 }
 
 TEST(ClusterFiles, ATaskResultComesBackAsItWasWritten) {
-  const TTemporaryFolder folder;
-  std::filesystem::create_directories(folder.Path() + "/tasks");
+  const TClusterTestFolder folder;
   EXPECT_FALSE(ReadTaskResult(folder.Path(), 4));
   TTaskResult result;
   result.Task = 4;
@@ -222,7 +202,7 @@ class TFakeSlurm {
   }
 
  private:
-  TTemporaryFolder folder_;
+  TClusterTestFolder folder_;
   std::string path_;
 };
 
@@ -243,8 +223,7 @@ TEST(ClusterFiles, HowATaskEndedComesFromTheAccountingOrElseFromTheController) {
 }
 
 TEST(ClusterFiles, StatusCountsTheTasksFromTheQueueAndTheFolderAndNamesUnavailableNodes) {
-  const TTemporaryFolder folder;
-  std::filesystem::create_directories(folder.Path() + "/tasks");
+  const TClusterTestFolder folder;
   TClusterPlan plan;
   plan.Program = "/bin/false";
   plan.Entries = {"E_a", "E_b", "E_c", "E_d", "E_e"};

@@ -14,30 +14,10 @@
 #include "data/BenchmarkData.h"
 #include "results/JsonReader.h"
 #include "startup/ProgramStartup.h"
+#include "tests/cluster/ClusterTestFolder.h"
 #include "validation/RandomStream.h"
 
 namespace {
-
-class TTemporaryFolder {
- public:
-  TTemporaryFolder() {
-    char name[] = "/tmp/s32-cluster-XXXXXX";
-    path_ = mkdtemp(name);
-    std::filesystem::create_directories(path_ + "/tasks");
-  }
-  ~TTemporaryFolder() { std::filesystem::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string Content(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TQuietListener : public TValidationListener {
  public:
@@ -86,7 +66,7 @@ TTaskResult MadeResult(const TClusterPlan& plan, int task, uint32_t start,
 }
 
 struct TMergeFixture {
-  TTemporaryFolder Folder;
+  TClusterTestFolder Folder;
   TClusterPlan Plan;
   std::vector<std::pair<int, uint32_t>> Revalidated;
   std::vector<int> Missing;
@@ -167,7 +147,7 @@ TEST(ClusterValidation, EachTargetGetsItsDocumentAndARunLogBlockAppended) {
   WriteMergedValidation(fixture.Folder.Path(), merged);
   const std::string stem =
       fixture.Folder.Path() + "/StrToInt32_" + merged.Targets[0].Context.Run.Version;
-  const std::string log = Content(stem + "_Validation_T1.txt");
+  const std::string log = FileContent(stem + "_Validation_T1.txt");
   const std::string block =
       "OS: \"Debian\". CPU :\"T1 / SSE2\".\r\nE_a\t4\tPassed\r\nE_b\t4\tPassed\r\n"
       "E_e\t4\tFailed\r\n\r\n";
@@ -177,7 +157,7 @@ TEST(ClusterValidation, EachTargetGetsItsDocumentAndARunLogBlockAppended) {
   EXPECT_NE(log.find(block, firstBlock + block.size()), std::string::npos) << log;
   EXPECT_TRUE(log.starts_with("[")) << log;
   EXPECT_NE(log.find("\" validation version "), std::string::npos) << log;
-  const TJson document = TJsonReader::Read(Content(stem + "_Validation_T2.json"));
+  const TJson document = TJsonReader::Read(FileContent(stem + "_Validation_T2.json"));
   const TJsonArray& results = document["results"].Array();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]["name"].String(), U"E_c");
