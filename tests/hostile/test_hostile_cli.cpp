@@ -526,6 +526,10 @@ TEST_F(HostileCli, PreciseBenchmarkFailsEachHostileEntryAndMeasuresTheOthers) {
   std::vector<std::string> expectedErr;
   for (const auto& [name, reason] : hostiles) expectedErr.push_back(FailedLine(name) + reason);
   std::vector<std::string> messages = ProgramMessages(Lines(run.err));
+  // Whether an entry was still learning a set when its visits were timed depends on the machine.
+  std::erase_if(messages, [](const std::string& message) {
+    return Contains(message, ": still learning SubBench");
+  });
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("strtoint32-cli: Machine noise ")) << messages.back();
   messages.pop_back();
