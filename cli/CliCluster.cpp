@@ -126,15 +126,22 @@ void ReportSubmission(const std::string& folder, const TClusterPlan& plan) {
   std::cout << ", merge job " << plan.MergeJobs.back() << "; results in " << folder << '\n';
 }
 
+// A run's plan in the new results folder `folder`: its kind, this program and the libraries it
+// loaded, which every task loads too.
+TClusterPlan NewPlan(const std::string& folder, TClusterKind kind) {
+  CheckNewFolder(folder);
+  TClusterPlan plan;
+  plan.Kind = kind;
+  plan.Program = ThisProgram();
+  plan.Libraries = LoadedLibraries();
+  return plan;
+}
+
 // --- cluster validate
 
 int SubmitValidation(const TCliArguments& args) {
   const std::string folder = ResultsFolder(args);
-  CheckNewFolder(folder);
-  TClusterPlan plan;
-  plan.Kind = TClusterKind::Validation;
-  plan.Program = ThisProgram();
-  plan.Libraries = LoadedLibraries();
+  TClusterPlan plan = NewPlan(folder, TClusterKind::Validation);
   TClusterValidationSettings& settings = plan.Validation;
   settings.Faster = args.Has("--faster");
   settings.Extended = !args.Has("--spec-only");
@@ -167,11 +174,7 @@ int SubmitValidation(const TCliArguments& args) {
 
 int SubmitBenchmark(const TCliArguments& args) {
   const std::string folder = ResultsFolder(args);
-  CheckNewFolder(folder);
-  TClusterPlan plan;
-  plan.Kind = TClusterKind::Benchmark;
-  plan.Program = ThisProgram();
-  plan.Libraries = LoadedLibraries();
+  TClusterPlan plan = NewPlan(folder, TClusterKind::Benchmark);
   for (const std::string& feature : args.Values("--constraint")) {
     plan.NodeKinds.emplace_back("constraint", feature);
   }

@@ -26,6 +26,19 @@
 #define LOOP_CANDIDATE (S32_LOOP_CURSOR + 24)
 #define LOOP_FRAME_SIZE (S32_LOOP_CURSOR + 40)  /* keeps rsp 16-byte aligned at the calls */
 
+/* A callee-saved register pushed on the stack, and popped back, with its unwind information. */
+.macro save_register reg
+  pushq \reg
+  .cfi_adjust_cfa_offset 8
+  .cfi_rel_offset \reg, 0
+.endm
+
+.macro restore_register reg
+  popq \reg
+  .cfi_adjust_cfa_offset -8
+  .cfi_restore \reg
+.endm
+
 .macro load_registers
   movq RANDOM_VALUE(0), %rbx
   movq RANDOM_VALUE(8), %rbp
@@ -278,24 +291,12 @@
   .p2align 4
   function S32RunCalls
   .cfi_personality 0x9b, .Lpersonality
-  pushq %rbp
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %rbp, -16
-  pushq %rbx
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %rbx, -24
-  pushq %r12
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r12, -32
-  pushq %r13
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r13, -40
-  pushq %r14
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r14, -48
-  pushq %r15
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r15, -56
+  save_register %rbp
+  save_register %rbx
+  save_register %r12
+  save_register %r13
+  save_register %r14
+  save_register %r15
   subq $LOOP_FRAME_SIZE, %rsp
   .cfi_adjust_cfa_offset LOOP_FRAME_SIZE
   movq FIELD(CURSOR), %rax
@@ -340,24 +341,12 @@
   .cfi_remember_state
   addq $LOOP_FRAME_SIZE, %rsp
   .cfi_adjust_cfa_offset -LOOP_FRAME_SIZE
-  popq %r15
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r15
-  popq %r14
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r14
-  popq %r13
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r13
-  popq %r12
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r12
-  popq %rbx
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %rbx
-  popq %rbp
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %rbp
+  restore_register %r15
+  restore_register %r14
+  restore_register %r13
+  restore_register %r12
+  restore_register %rbx
+  restore_register %rbp
   ret
   .cfi_restore_state
 
@@ -514,21 +503,11 @@ S32CallRecovery:
    through it. */
   .p2align 6
   function S32RunBareCalls
-  pushq %rbx
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %rbx, -16
-  pushq %r12
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r12, -24
-  pushq %r13
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r13, -32
-  pushq %r14
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r14, -40
-  pushq %r15  /* keeps rsp 16-byte aligned at the calls */
-  .cfi_adjust_cfa_offset 8
-  .cfi_offset %r15, -48
+  save_register %rbx
+  save_register %r12
+  save_register %r13
+  save_register %r14
+  save_register %r15  /* keeps rsp 16-byte aligned at the calls */
   movq %rdi, %rbx
   movq %rsi, %r12
   leaq (%rsi,%rdx,8), %r13
@@ -547,20 +526,10 @@ S32CallRecovery:
   cmpq %r13, %r12
   jb 1b
 2:
-  popq %r15
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r15
-  popq %r14
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r14
-  popq %r13
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r13
-  popq %r12
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %r12
-  popq %rbx
-  .cfi_adjust_cfa_offset -8
-  .cfi_restore %rbx
+  restore_register %r15
+  restore_register %r14
+  restore_register %r13
+  restore_register %r12
+  restore_register %rbx
   ret
   endfunc S32RunBareCalls
